@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Brimlet in Release and starts it.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+brimlet_install "${BRIMLET_PACKAGES[@]}"
+brimlet_build build
+exec build/bin/brimlet "$@"

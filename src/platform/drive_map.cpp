@@ -1,0 +1,218 @@
+#include "platform/drive_map.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace brimlet::drives {
+
+namespace {
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// True when `path` lies inside `root` (or is `root`), compared component by component.
+bool isInside(const fs::path& path, const fs::path& root, size_t* depth = nullptr) {
+    auto p = path.begin();
+    size_t n = 0;
+    for (auto r = root.begin(); r != root.end(); ++r, ++p, ++n) {
+        if (r->empty()) continue;  // the empty element after a trailing separator
+        if (p == path.end() || *p != *r) return false;
+    }
+    if (depth) *depth = n;
+    return true;
+}
+
+fs::path normalRoot(const fs::path& p) {
+    fs::path n = p.lexically_normal();
+    std::string s = n.string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return fs::path(s);
+}
+
+}  // namespace
+
+std::string asciiUpper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = upperAscii(c);
+    return out;
+}
+
+std::string asciiLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = lowerAscii(c);
+    return out;
+}
+
+bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    }
+    return true;
+}
+
+DosParts splitDos(std::string_view dos) {
+    DosParts parts;
+    if (dos.size() >= 2 && dos[1] == ':' && isLetter(dos[0])) {
+        parts.drive = upperAscii(dos[0]);
+        dos.remove_prefix(2);
+    }
+    if (!dos.empty() && dos.front() == '\\') parts.absolute = true;
+    size_t start = 0;
+    while (start <= dos.size()) {
+        size_t end = dos.find('\\', start);
+        if (end == std::string_view::npos) end = dos.size();
+        if (end > start) parts.components.emplace_back(dos.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::optional<std::string> findEntryIgnoringCase(const fs::path& dir, std::string_view name) {
+    std::error_code ec;
+    const fs::path exact = dir / fs::path(std::string(name));
+    if (fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec) {
+        return std::string(name);
+    }
+    std::optional<std::string> best;
+    fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
+    if (ec) return std::nullopt;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::string entry = it->path().filename().string();
+        if (equalsIgnoreAsciiCase(entry, name) && (!best || entry < *best)) best = entry;
+    }
+    return best;
+}
+
+fs::path resolveComponents(const fs::path& start, const std::vector<std::string>& components,
+                           const fs::path& floor) {
+    fs::path current = start;
+    bool missing = false;  // once a component is missing, the rest are kept as written
+    for (const std::string& comp : components) {
+        if (comp.empty() || comp == ".") continue;
+        if (comp == "..") {
+            size_t depthCurrent = 0, depthFloor = 0;
+            isInside(current, floor, &depthFloor);
+            depthCurrent = size_t(std::distance(current.begin(), current.end()));
+            if (isInside(current, floor) && depthCurrent > depthFloor) {
+                current = current.parent_path();
+            }
+            missing = false;
+            continue;
+        }
+        if (!missing) {
+            if (auto found = findEntryIgnoringCase(current, comp)) {
+                current /= *found;
+                continue;
+            }
+            missing = true;
+        }
+        current /= comp;
+    }
+    return current;
+}
+
+DriveMap DriveMap::fromSpec(std::string_view spec) {
+    DriveMap map;
+    size_t start = 0;
+    while (start <= spec.size()) {
+        size_t end = spec.find(';', start);
+        if (end == std::string_view::npos) end = spec.size();
+        std::string_view entry = trimBlanks(spec.substr(start, end - start));
+        start = end + 1;
+        size_t eq = entry.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view letter = trimBlanks(entry.substr(0, eq));
+        std::string_view root = trimBlanks(entry.substr(eq + 1));
+        if (letter.size() != 1 || !isLetter(letter[0]) || root.empty() || root[0] != '/') {
+            continue;
+        }
+        Drive drive{upperAscii(letter[0]), normalRoot(fs::path(std::string(root)))};
+        auto same = std::find_if(map.drives_.begin(), map.drives_.end(),
+                                 [&](const Drive& d) { return d.letter == drive.letter; });
+        if (same != map.drives_.end()) {
+            *same = drive;
+        } else {
+            map.drives_.push_back(drive);
+        }
+    }
+    std::sort(map.drives_.begin(), map.drives_.end(),
+              [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+    return map;
+}
+
+DriveMap DriveMap::fromEnvironment() {
+    const char* spec = std::getenv("BRIMLET_DRIVES");
+    if (spec && *spec) {
+        DriveMap map = fromSpec(spec);
+        if (!map.drives_.empty()) return map;
+    }
+    const char* home = std::getenv("HOME");
+    std::string homeRoot = (home && home[0] == '/') ? home : "/";
+    return fromSpec("C=" + homeRoot + ";Z=/");
+}
+
+const Drive* DriveMap::find(char letter) const {
+    letter = upperAscii(letter);
+    for (const Drive& d : drives_) {
+        if (d.letter == letter) return &d;
+    }
+    return nullptr;
+}
+
+std::optional<fs::path> DriveMap::toNative(std::string_view dos, char currentDrive,
+                                           const CurrentDirOf& currentDirOf) const {
+    DosParts parts = splitDos(dos);
+    char letter = parts.drive ? parts.drive : upperAscii(currentDrive);
+    if (!letter) return std::nullopt;
+    const Drive* drive = find(letter);
+    if (!drive) return std::nullopt;
+    fs::path start = drive->root;
+    if (!parts.absolute && currentDirOf) {
+        fs::path cwd = currentDirOf(*drive);
+        if (isInside(cwd, drive->root)) start = cwd;
+    }
+    return resolveComponents(start, parts.components, drive->root);
+}
+
+std::optional<std::string> DriveMap::toDos(const fs::path& native) const {
+    fs::path path = normalRoot(native);
+    if (!path.is_absolute()) return std::nullopt;
+    const Drive* best = nullptr;
+    size_t bestDepth = 0;
+    for (const Drive& d : drives_) {
+        size_t depth = 0;
+        if (isInside(path, d.root, &depth) && (!best || depth > bestDepth)) {
+            best = &d;
+            bestDepth = depth;
+        }
+    }
+    if (!best) return std::nullopt;
+    std::string dos{best->letter, ':', '\\'};
+    auto it = path.begin();
+    std::advance(it, bestDepth);
+    bool first = true;
+    for (; it != path.end(); ++it) {
+        std::string comp = it->string();
+        if (comp.empty()) continue;
+        if (comp.find('\\') != std::string::npos) return std::nullopt;
+        if (!first) dos += '\\';
+        dos += comp;
+        first = false;
+    }
+    return dos;
+}
+
+}  // namespace brimlet::drives

@@ -1,0 +1,134 @@
+// The drive map: DOS-form paths onto native paths and back.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+
+#include "platform/drive_map.h"
+
+namespace fs = std::filesystem;
+using brimlet::drives::DriveMap;
+
+class TestDriveMap : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    fs::path root_;
+
+    void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(tmp_.isValid());
+        root_ = fs::path(tmp_.path().toStdString());
+        fs::create_directories(root_ / "c" / "Cabs" / "Disk 1");
+        fs::create_directories(root_ / "c" / "cabs2");
+        fs::create_directories(root_ / "c" / "CABS2");
+        touch(root_ / "c" / "Cabs" / "set_01.cab");
+        touch(root_ / "c" / "back\\slash");
+        fs::create_directories(root_ / "d");
+    }
+
+    void specParsing() {
+        DriveMap map = DriveMap::fromSpec("c=/tmp/x/;D=/media/cd ; bad; 1=/x; E=relative;c=/tmp/y");
+        QCOMPARE(int(map.drives().size()), 2);
+        QCOMPARE(map.find('c')->root.string(), std::string("/tmp/y"));
+        QCOMPARE(map.find('D')->root.string(), std::string("/media/cd"));
+        QVERIFY(!map.find('E'));
+    }
+
+    void defaultMap() {
+        qputenv("BRIMLET_DRIVES", "");
+        qputenv("HOME", "/home/ann");
+        DriveMap map = DriveMap::fromEnvironment();
+        QCOMPARE(map.find('C')->root.string(), std::string("/home/ann"));
+        QCOMPARE(map.find('Z')->root.string(), std::string("/"));
+        qputenv("BRIMLET_DRIVES", "D=/srv");
+        QCOMPARE(int(DriveMap::fromEnvironment().drives().size()), 1);
+        qunsetenv("BRIMLET_DRIVES");
+    }
+
+    void toNative_data() {
+        QTest::addColumn<QString>("dos");
+        QTest::addColumn<QString>("native");  // relative to the temporary folder; "" = none
+        QTest::newRow("root") << "C:\\" << "c";
+        QTest::newRow("bare drive is its current dir") << "C:" << "c/Cabs";
+        QTest::newRow("lower drive") << "c:\\cabs" << "c/Cabs";
+        QTest::newRow("trailing backslash") << "C:\\CABS\\" << "c/Cabs";
+        QTest::newRow("case-insensitive file") << "C:\\CABS\\SET_01.CAB" << "c/Cabs/set_01.cab";
+        QTest::newRow("blank in name") << "C:\\cabs\\DISK 1" << "c/Cabs/Disk 1";
+        QTest::newRow("exact match wins") << "C:\\cabs2" << "c/cabs2";
+        QTest::newRow("first in sorted order") << "C:\\Cabs2" << "c/CABS2";
+        QTest::newRow("missing kept as written") << "C:\\cabs\\New\\Sub" << "c/Cabs/New/Sub";
+        QTest::newRow("dotdot stays in root") << "C:\\..\\..\\cabs" << "c/Cabs";
+        QTest::newRow("dotdot inside") << "C:\\cabs\\..\\CABS2" << "c/CABS2";
+        QTest::newRow("relative to current") << "C:set_01.cab" << "c/Cabs/set_01.cab";
+        QTest::newRow("no drive, current drive") << "\\Cabs" << "c/Cabs";
+        QTest::newRow("other drive") << "D:\\x" << "d/x";
+        QTest::newRow("unmapped drive") << "Q:\\x" << "";
+    }
+    void toNative() {
+        QFETCH(QString, dos);
+        QFETCH(QString, native);
+        DriveMap map = DriveMap::fromSpec("C=" + (root_ / "c").string() + ";D=" +
+                                          (root_ / "d").string());
+        auto cwd = [&](const brimlet::drives::Drive& d) {
+            return d.letter == 'C' ? root_ / "c" / "Cabs" : d.root;
+        };
+        auto got = map.toNative(dos.toStdString(), 'C', cwd);
+        if (native.isEmpty()) {
+            QVERIFY(!got);
+        } else {
+            QVERIFY(got);
+            QCOMPARE(QString::fromStdString(got->string()),
+                     QString::fromStdString((root_ / native.toStdString()).string()));
+        }
+    }
+
+    void toDos_data() {
+        QTest::addColumn<QString>("native");
+        QTest::addColumn<QString>("dos");  // "" = cannot be shown
+        QTest::newRow("root") << "/r/c" << "C:\\";
+        QTest::newRow("root with slash") << "/r/c/" << "C:\\";
+        QTest::newRow("keeps case") << "/r/c/Cabs/Disk 1" << "C:\\Cabs\\Disk 1";
+        QTest::newRow("longest prefix") << "/r/c/deep/x" << "D:\\x";
+        QTest::newRow("outside C falls to Z") << "/etc/hosts" << "Z:\\etc\\hosts";
+        QTest::newRow("prefix is whole components") << "/r/cc/x" << "Z:\\r\\cc\\x";
+        QTest::newRow("backslash in name") << "/r/c/back\\slash" << "";
+        QTest::newRow("utf-8 survives") << "/r/c/Grüße" << "C:\\Grüße";
+        QTest::newRow("relative") << "r/c" << "";
+    }
+    void toDos() {
+        QFETCH(QString, native);
+        QFETCH(QString, dos);
+        DriveMap map = DriveMap::fromSpec("C=/r/c;D=/r/c/deep;Z=/");
+        auto got = map.toDos(fs::path(native.toStdString()));
+        if (dos.isEmpty()) {
+            QVERIFY(!got);
+        } else {
+            QVERIFY(got);
+            QCOMPARE(QString::fromStdString(*got), dos);
+        }
+    }
+
+    void roundTrip() {
+        DriveMap map = DriveMap::fromSpec("C=" + (root_ / "c").string());
+        for (const char* dos : {"C:\\", "C:\\Cabs", "C:\\Cabs\\Disk 1", "C:\\Cabs\\set_01.cab"}) {
+            auto native = map.toNative(dos);
+            QVERIFY(native);
+            auto back = map.toDos(*native);
+            QVERIFY(back);
+            QCOMPARE(QString::fromStdString(*back), QString::fromUtf8(dos));
+        }
+    }
+
+    void caseHelpers() {
+        QCOMPARE(QString::fromStdString(brimlet::drives::asciiUpper("c:\\grüße")),
+                 QString::fromUtf8("C:\\GRüßE"));
+        QVERIFY(brimlet::drives::equalsIgnoreAsciiCase("Split-2.CAB", "split-2.cab"));
+        QVERIFY(!brimlet::drives::equalsIgnoreAsciiCase("ä", "Ä"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDriveMap)
+#include "test_drive_map.moc"
