@@ -1,0 +1,14 @@
+#include "app/process_values.h"
+
+namespace brimlet::app {
+
+ProcessValues& Process() {
+    static ProcessValues values{QString(), QStringLiteral("\r\n"), 0};
+    return values;
+}
+
+QString DisplayName() { return QStringLiteral("Brimlet"); }
+
+QString MessageTitle() { return DisplayName() + QStringLiteral("..."); }
+
+}  // namespace brimlet::app
