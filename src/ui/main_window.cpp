@@ -1,0 +1,189 @@
+#include "ui/main_window.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include "ui/app_icon.h"
+#include "ui/frame_painter.h"
+
+namespace brimlet::ui {
+
+namespace {
+
+constexpr int kWindowWidthTwips = 8565;
+constexpr int kWindowHeightTwips = 5970;
+
+QLabel* makeLabel(QWidget* parent, const QString& caption, int left, int top) {
+    auto* label = new QLabel(caption, parent);
+    label->move(TwipsToPixels(left), TwipsToPixels(top));
+    label->adjustSize();  // labels size themselves to their text
+    return label;
+}
+
+template <class W>
+W* place(W* widget, int left, int top, int width, int height) {
+    widget->setGeometry(TwipsRect(left, top, width, height));
+    return widget;
+}
+
+// A check box never narrower than its caption, so no caption is cut by the font in use.
+QCheckBox* makeCheck(QWidget* parent, const QString& caption, int left, int top, int width,
+                     int height) {
+    auto* box = place(new QCheckBox(caption, parent), left, top, width, height);
+    if (box->sizeHint().width() > box->width()) box->resize(box->sizeHint().width(), box->height());
+    return box;
+}
+
+}  // namespace
+
+QRect TwipsRect(int left, int top, int width, int height) {
+    return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                 TwipsToPixels(height));
+}
+
+QRect MainWindow::iconShadowRect() { return TwipsRect(7305, 315, 480, 480); }
+int MainWindow::separatorGreyY() { return TwipsToPixels(5595); }
+int MainWindow::separatorWhiteY() { return TwipsToPixels(5610); }
+
+MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
+    QFont f = font();
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(8.25);
+    setFont(f);
+    setFixedSize(TwipsToPixels(kWindowWidthTwips), TwipsToPixels(kWindowHeightTwips));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    // Created in tab order.
+    fileTypeLabel = makeLabel(this, "File &Type:", 2295, 75);
+    fileType = place(new QComboBox(this), 2295, 330, 2010, 315);
+    fi_q = makeLabel(this, "C&AB Files:", 2295, 750);
+    fileChooser = place(new FileChooser(this), 2295, 1005, 2010, 1395);
+    cabDriveLabel = makeLabel(this, "CAB Files Dri&ve:", 135, 75);
+    cabDrive = place(new DriveChooser(this), 135, 330, 2010, 315);
+    cabDirLabel = makeLabel(this, "CAB Files Director&y:", 135, 750);
+    cabDir = place(new DirectoryChooser(this), 135, 1005, 2010, 1380);
+    listDriveLabel = makeLabel(this, "&List Files Drive:", 4455, 75);
+    listDrive = place(new DriveChooser(this), 4455, 330, 2010, 315);
+    listDirLabel = makeLabel(this, "Li&st Files Directory:", 4455, 750);
+    listDir = place(new DirectoryChooser(this), 4455, 1005, 2010, 1380);
+    chainedCheck = makeCheck(this, "Incl. Chained CA&Bs", 6630, 1005, 1815, 210);
+    temporaryCheck = makeCheck(this, "Te&mporary List File", 6630, 1305, 1815, 225);
+    listingConsoleCheck = makeCheck(this, "Show DOS-&Window", 6630, 1620, 1785, 240);
+    bt_readdir = place(new QPushButton("&Read CAB Directory", this), 6615, 2025, 1815, 360);
+    extractDriveLabel = makeLabel(this, "Extract to &Drive:", 135, 2460);
+    extractDrive = place(new DriveChooser(this), 135, 2715, 2010, 315);
+    extractDirLabel = makeLabel(this, "Extract to Direct&ory:", 135, 3150);
+    extractDir = place(new DirectoryChooser(this), 135, 3420, 2010, 2055);
+    li_files = makeLabel(this, "0 &File(s) in Cabinet:", 2295, 2460);
+    fileList1 = place(new CatalogueListView(CatalogueListView::Selection::Simple, this), 2295,
+                      2715, 2010, 2760);
+    li_cabs = makeLabel(this, "0 &Cabinet(s):", 4455, 2460);
+    cabinetList = place(new CatalogueListView(CatalogueListView::Selection::Simple, this), 4455,
+                        2715, 2010, 2760);
+    extractionConsoleCheck = makeCheck(this, "S&how DOS-Window", 6630, 4620, 1785, 240);
+    extractButton = place(new QPushButton("&Extract File(s)", this), 6615, 4110, 1815, 360);
+    exitButton = place(new QPushButton("E&xit", this), 6615, 5100, 1815, 360);
+    aboutButton = place(new QPushButton("Abo&ut...", this), 6615, 2715, 1815, 360);
+    iconBox = place(new QLabel(this), 7200, 210, 480, 480);
+    fileList2 = place(new CatalogueListView(CatalogueListView::Selection::Extended, this), 2295,
+                      2715, 2010, 2760);
+    hintLine = makeLabel(this, "   ", 135, 5670);
+    lb_selected = makeLabel(this, "lb_selected", 6615, 3630);
+
+    // Access keys of labels move the focus to the control that follows them.
+    fileTypeLabel->setBuddy(fileType);
+    fi_q->setBuddy(fileChooser);
+    cabDriveLabel->setBuddy(cabDrive);
+    cabDirLabel->setBuddy(cabDir);
+    listDriveLabel->setBuddy(listDrive);
+    listDirLabel->setBuddy(listDir);
+    extractDriveLabel->setBuddy(extractDrive);
+    extractDirLabel->setBuddy(extractDir);
+    li_files->setBuddy(fileList1);
+    li_cabs->setBuddy(cabinetList);
+
+    const QList<QWidget*> tabOrder = {fileType,         fileChooser,     cabDrive,
+                                      cabDir,           listDrive,       listDir,
+                                      chainedCheck,     temporaryCheck,  listingConsoleCheck,
+                                      bt_readdir,       extractDrive,    extractDir,
+                                      fileList1,        cabinetList,     extractionConsoleCheck,
+                                      extractButton,    exitButton,      aboutButton,
+                                      fileList2};
+    for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    iconBox->setAutoFillBackground(true);
+    QPalette white = iconBox->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    iconBox->setPalette(white);
+    iconBox->setAlignment(Qt::AlignCenter);
+    iconBox->setFocusPolicy(Qt::NoFocus);
+
+    // Start states: only what is always usable is enabled; file list 2 is hidden.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             cabDriveLabel, cabDrive, cabDirLabel, cabDir, extractDriveLabel, extractDrive,
+             extractDirLabel, extractDir, fi_q, fileChooser, li_files, fileList1, fileList2,
+             li_cabs, cabinetList, iconBox, chainedCheck, temporaryCheck, listingConsoleCheck,
+             bt_readdir, extractButton, extractionConsoleCheck}) {
+        w->setEnabled(false);
+    }
+    fileList2->hide();
+}
+
+void MainWindow::Load() {
+    setWindowIcon(AppIcon());
+    iconBox->setPixmap(AppIconPixmap(32));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->geometry();
+        move(avail.left() + (avail.width() - width()) / 2,
+             avail.top() + (avail.height() - height()) / 2);
+    }
+    fileList2->setGeometry(fileList1->geometry());
+    for (DriveChooser* chooser : {cabDrive, extractDrive}) {
+        QPalette p = chooser->palette();
+        p.setColor(QPalette::Text, palette().color(QPalette::Disabled, QPalette::Text));
+        p.setColor(QPalette::ButtonText, palette().color(QPalette::Disabled, QPalette::Text));
+        chooser->setPalette(p);
+    }
+    cabDir->setGreyText(true);
+    extractDir->setGreyText(true);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             cabDrive, cabDir, fileChooser, fileType, fileList1, cabinetList, listDrive, listDir,
+             extractDrive, extractDir}) {
+        DrawFrame3D(control, 1);
+    }
+}
+
+void MainWindow::setDefaultButton(QPushButton* button) {
+    if (defaultButton_) defaultButton_->setDefault(false);
+    defaultButton_ = button;
+    if (button) button->setDefault(true);
+}
+
+void MainWindow::activateFromOutside() {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::paintBackground(QPainter& painter) {
+    painter.fillRect(iconShadowRect(), QColor(0x80, 0x80, 0x80));
+    const int left = TwipsToPixels(135), right = TwipsToPixels(8430);
+    painter.fillRect(QRect(left, separatorGreyY(), right - left, 1), QColor(0x80, 0x80, 0x80));
+    painter.fillRect(QRect(left, separatorWhiteY(), right - left, 1), QColor(0xFF, 0xFF, 0xFF));
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Enter reaches the window only when the focused control did not use it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && defaultButton_ &&
+        defaultButton_->isEnabled()) {
+        defaultButton_->click();
+        return;
+    }
+    PersistentCanvas::keyPressEvent(event);
+}
+
+}  // namespace brimlet::ui

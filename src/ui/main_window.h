@@ -1,0 +1,91 @@
+#pragma once
+
+// The main window: every control of the window, its layout, tab order and start states.
+// What the controls do is wired by the window's behaviour and the jobs.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/catalogue_list_view.h"
+#include "ui/directory_chooser.h"
+#include "ui/drive_chooser.h"
+#include "ui/file_chooser.h"
+#include "ui/persistent_canvas.h"
+
+namespace brimlet::ui {
+
+class MainWindow : public PersistentCanvas {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+
+    // What happens once before the window is first shown: the icon, centring, file list 2
+    // over file list 1, the grey text of the choosers not usable yet and the frames.
+    void Load();
+
+    // The button that Enter presses when the focused control does not use Enter itself.
+    QPushButton* defaultButton() const { return defaultButton_; }
+    void setDefaultButton(QPushButton* button);
+
+    // Brings the window to the front, restored if it was minimised (a second start of the
+    // program asks for this).
+    void activateFromOutside();
+
+    // Left column: cabinet files and destination.
+    QLabel* cabDriveLabel;
+    DriveChooser* cabDrive;
+    QLabel* cabDirLabel;
+    DirectoryChooser* cabDir;
+    QLabel* extractDriveLabel;
+    DriveChooser* extractDrive;
+    QLabel* extractDirLabel;
+    DirectoryChooser* extractDir;
+    // Middle column: what to read, and the files of the catalogue.
+    QLabel* fileTypeLabel;
+    QComboBox* fileType;
+    QLabel* fi_q;
+    FileChooser* fileChooser;
+    QLabel* li_files;
+    CatalogueListView* fileList1;
+    CatalogueListView* fileList2;
+    // Right-middle column: list files and cabinets.
+    QLabel* listDriveLabel;
+    DriveChooser* listDrive;
+    QLabel* listDirLabel;
+    DirectoryChooser* listDir;
+    QLabel* li_cabs;
+    CatalogueListView* cabinetList;
+    // Right column: picture, options, commands.
+    QLabel* iconBox;
+    QCheckBox* chainedCheck;
+    QCheckBox* temporaryCheck;
+    QCheckBox* listingConsoleCheck;
+    QPushButton* bt_readdir;
+    QPushButton* aboutButton;
+    QLabel* lb_selected;
+    QPushButton* extractButton;
+    QCheckBox* extractionConsoleCheck;
+    QPushButton* exitButton;
+    // Bottom.
+    QLabel* hintLine;
+
+    // The geometry of the icon's shadow and of the etched separator, in window pixels.
+    static QRect iconShadowRect();
+    static int separatorGreyY();
+    static int separatorWhiteY();
+
+protected:
+    void paintBackground(QPainter& painter) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QPushButton* defaultButton_ = nullptr;
+};
+
+// Twips to window pixels: 15 twips a pixel.
+constexpr int TwipsToPixels(int twips) { return (twips + 7) / 15; }
+QRect TwipsRect(int left, int top, int width, int height);
+
+}  // namespace brimlet::ui
