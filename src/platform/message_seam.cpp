@@ -1,0 +1,63 @@
+#include "platform/message_seam.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <atomic>
+
+namespace brimlet::platform {
+
+namespace {
+
+std::atomic<int> beepCount{0};
+// The innermost live scope; boxes are shown on the GUI thread only.
+MessageSeamScope* currentScope = nullptr;
+
+MessageAnswer showBox(QWidget* parent, const MessageRequest& request) {
+    QMessageBox box(parent);
+    box.setWindowTitle(request.title);
+    box.setTextFormat(Qt::PlainText);  // names with '<' or '&' are shown as they are
+    QString text = request.text;
+    text.replace("\r\n", "\n");
+    box.setText(text);
+    box.setIcon(request.icon == MessageIcon::Stop ? QMessageBox::Critical
+                                                  : QMessageBox::Question);
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    if (request.buttons == MessageButtons::OkCancel) {
+        box.setEscapeButton(box.addButton(QMessageBox::Cancel));
+    }
+    box.exec();
+    if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+    // Closing the box from the window manager counts as the escape button.
+    return box.clickedButton() == ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+}
+
+}  // namespace
+
+void Beep() {
+    ++beepCount;
+    QApplication::beep();
+}
+
+int BeepCount() { return beepCount.load(); }
+
+MessageAnswer ShowMessage(QWidget* parent, const MessageRequest& request) {
+    Beep();
+    if (MessageSeamScope* scope = currentScope) {
+        scope->shown_.push_back(request);
+        return scope->answer_ ? scope->answer_(request) : MessageAnswer::Ok;
+    }
+    return showBox(parent, request);
+}
+
+MessageSeamScope::MessageSeamScope(Answer answer)
+    : answer_(std::move(answer)), beepsBefore_(BeepCount()), previous_(currentScope) {
+    currentScope = this;
+}
+
+MessageSeamScope::~MessageSeamScope() { currentScope = previous_; }
+
+}  // namespace brimlet::platform
