@@ -51,27 +51,42 @@ private slots:
     void toNative_data() {
         QTest::addColumn<QString>("dos");
         QTest::addColumn<QString>("native");  // relative to the temporary folder; "" = none
-        QTest::newRow("root") << "C:\\" << "c";
-        QTest::newRow("bare drive is its current dir") << "C:" << "c/Cabs";
-        QTest::newRow("lower drive") << "c:\\cabs" << "c/Cabs";
-        QTest::newRow("trailing backslash") << "C:\\CABS\\" << "c/Cabs";
-        QTest::newRow("case-insensitive file") << "C:\\CABS\\SET_01.CAB" << "c/Cabs/set_01.cab";
-        QTest::newRow("blank in name") << "C:\\cabs\\DISK 1" << "c/Cabs/Disk 1";
-        QTest::newRow("exact match wins") << "C:\\cabs2" << "c/cabs2";
-        QTest::newRow("first in sorted order") << "C:\\Cabs2" << "c/CABS2";
-        QTest::newRow("missing kept as written") << "C:\\cabs\\New\\Sub" << "c/Cabs/New/Sub";
-        QTest::newRow("dotdot stays in root") << "C:\\..\\..\\cabs" << "c/Cabs";
-        QTest::newRow("dotdot inside") << "C:\\cabs\\..\\CABS2" << "c/CABS2";
-        QTest::newRow("relative to current") << "C:set_01.cab" << "c/Cabs/set_01.cab";
-        QTest::newRow("no drive, current drive") << "\\Cabs" << "c/Cabs";
-        QTest::newRow("other drive") << "D:\\x" << "d/x";
-        QTest::newRow("unmapped drive") << "Q:\\x" << "";
+        QTest::newRow("root") << "C:\\"
+                              << "c";
+        QTest::newRow("bare drive is its current dir") << "C:"
+                                                       << "c/Cabs";
+        QTest::newRow("lower drive") << "c:\\cabs"
+                                     << "c/Cabs";
+        QTest::newRow("trailing backslash") << "C:\\CABS\\"
+                                            << "c/Cabs";
+        QTest::newRow("case-insensitive file") << "C:\\CABS\\SET_01.CAB"
+                                               << "c/Cabs/set_01.cab";
+        QTest::newRow("blank in name") << "C:\\cabs\\DISK 1"
+                                       << "c/Cabs/Disk 1";
+        QTest::newRow("exact match wins") << "C:\\cabs2"
+                                          << "c/cabs2";
+        QTest::newRow("first in sorted order") << "C:\\Cabs2"
+                                               << "c/CABS2";
+        QTest::newRow("missing kept as written") << "C:\\cabs\\New\\Sub"
+                                                 << "c/Cabs/New/Sub";
+        QTest::newRow("dotdot stays in root") << "C:\\..\\..\\cabs"
+                                              << "c/Cabs";
+        QTest::newRow("dotdot inside") << "C:\\cabs\\..\\CABS2"
+                                       << "c/CABS2";
+        QTest::newRow("relative to current") << "C:set_01.cab"
+                                             << "c/Cabs/set_01.cab";
+        QTest::newRow("no drive, current drive") << "\\Cabs"
+                                                 << "c/Cabs";
+        QTest::newRow("other drive") << "D:\\x"
+                                     << "d/x";
+        QTest::newRow("unmapped drive") << "Q:\\x"
+                                        << "";
     }
     void toNative() {
         QFETCH(QString, dos);
         QFETCH(QString, native);
-        DriveMap map = DriveMap::fromSpec("C=" + (root_ / "c").string() + ";D=" +
-                                          (root_ / "d").string());
+        DriveMap map =
+            DriveMap::fromSpec("C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string());
         auto cwd = [&](const brimlet::drives::Drive& d) {
             return d.letter == 'C' ? root_ / "c" / "Cabs" : d.root;
         };
@@ -88,15 +103,24 @@ private slots:
     void toDos_data() {
         QTest::addColumn<QString>("native");
         QTest::addColumn<QString>("dos");  // "" = cannot be shown
-        QTest::newRow("root") << "/r/c" << "C:\\";
-        QTest::newRow("root with slash") << "/r/c/" << "C:\\";
-        QTest::newRow("keeps case") << "/r/c/Cabs/Disk 1" << "C:\\Cabs\\Disk 1";
-        QTest::newRow("longest prefix") << "/r/c/deep/x" << "D:\\x";
-        QTest::newRow("outside C falls to Z") << "/etc/hosts" << "Z:\\etc\\hosts";
-        QTest::newRow("prefix is whole components") << "/r/cc/x" << "Z:\\r\\cc\\x";
-        QTest::newRow("backslash in name") << "/r/c/back\\slash" << "";
-        QTest::newRow("utf-8 survives") << "/r/c/Grüße" << "C:\\Grüße";
-        QTest::newRow("relative") << "r/c" << "";
+        QTest::newRow("root") << "/r/c"
+                              << "C:\\";
+        QTest::newRow("root with slash") << "/r/c/"
+                                         << "C:\\";
+        QTest::newRow("keeps case") << "/r/c/Cabs/Disk 1"
+                                    << "C:\\Cabs\\Disk 1";
+        QTest::newRow("longest prefix") << "/r/c/deep/x"
+                                        << "D:\\x";
+        QTest::newRow("outside C falls to Z") << "/etc/hosts"
+                                              << "Z:\\etc\\hosts";
+        QTest::newRow("prefix is whole components") << "/r/cc/x"
+                                                    << "Z:\\r\\cc\\x";
+        QTest::newRow("backslash in name") << "/r/c/back\\slash"
+                                           << "";
+        QTest::newRow("utf-8 survives") << "/r/c/Grüße"
+                                        << "C:\\Grüße";
+        QTest::newRow("relative") << "r/c"
+                                  << "";
     }
     void toDos() {
         QFETCH(QString, native);

@@ -7,8 +7,12 @@ ProcessValues& Process() {
     return values;
 }
 
-QString DisplayName() { return QStringLiteral("Brimlet"); }
+QString DisplayName() {
+    return QStringLiteral("Brimlet");
+}
 
-QString MessageTitle() { return DisplayName() + QStringLiteral("..."); }
+QString MessageTitle() {
+    return DisplayName() + QStringLiteral("...");
+}
 
 }  // namespace brimlet::app

@@ -7,9 +7,9 @@
 namespace brimlet::app {
 
 struct ProcessValues {
-    QString AppTitle;         // the product title: application title and window captions
-    QString CrLf;             // carriage return and line feed
-    int WinVersionCode = 0;   // 30, 31, 95 or 0 (see GetWindowsVersionCode)
+    QString AppTitle;        // the product title: application title and window captions
+    QString CrLf;            // carriage return and line feed
+    int WinVersionCode = 0;  // 30, 31, 95 or 0 (see GetWindowsVersionCode)
 };
 
 ProcessValues& Process();

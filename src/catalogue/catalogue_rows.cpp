@@ -23,7 +23,8 @@ void CatalogueRows::reserve(qsizetype rows, qsizetype characters) {
 }
 
 int CatalogueRows::append(QStringView name, qint32 value) {
-    if (offsets_.empty()) offsets_.push_back(0);
+    if (offsets_.empty())
+        offsets_.push_back(0);
     text_.append(name);
     offsets_.push_back(text_.size());
     values_.push_back(value);
@@ -39,7 +40,8 @@ QStringView CatalogueRows::name(int row) const {
 
 void CatalogueRows::setSelected(int row, bool on) {
     std::uint8_t& flag = selected_[order_[row]];
-    if (bool(flag) == on) return;
+    if (bool(flag) == on)
+        return;
     flag = on ? 1 : 0;
     selectedCount_ += on ? 1 : -1;
 }
@@ -60,8 +62,7 @@ void CatalogueRows::sortByName() {
                       .toString()
                       .toCaseFolded();
     }
-    std::stable_sort(order_.begin(), order_.end(),
-                     [&](int a, int b) { return keys[a] < keys[b]; });
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return keys[a] < keys[b]; });
 }
 
 }  // namespace brimlet::catalogue

@@ -36,11 +36,11 @@ public:
     void sortByName();
 
 private:
-    QString text_;                     // all names, one after the other
-    std::vector<qsizetype> offsets_;   // start of each stored name in text_, plus the end
-    std::vector<qint32> values_;       // by stored row
+    QString text_;                        // all names, one after the other
+    std::vector<qsizetype> offsets_;      // start of each stored name in text_, plus the end
+    std::vector<qint32> values_;          // by stored row
     std::vector<std::uint8_t> selected_;  // by stored row
-    std::vector<int> order_;           // displayed row -> stored row
+    std::vector<int> order_;              // displayed row -> stored row
     int selectedCount_ = 0;
 };
 

@@ -10,14 +10,22 @@ namespace brimlet::drives {
 
 namespace {
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char upperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -26,17 +34,21 @@ bool isInside(const fs::path& path, const fs::path& root, size_t* depth = nullpt
     auto p = path.begin();
     size_t n = 0;
     for (auto r = root.begin(); r != root.end(); ++r, ++p, ++n) {
-        if (r->empty()) continue;  // the empty element after a trailing separator
-        if (p == path.end() || *p != *r) return false;
+        if (r->empty())
+            continue;  // the empty element after a trailing separator
+        if (p == path.end() || *p != *r)
+            return false;
     }
-    if (depth) *depth = n;
+    if (depth)
+        *depth = n;
     return true;
 }
 
 fs::path normalRoot(const fs::path& p) {
     fs::path n = p.lexically_normal();
     std::string s = n.string();
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
     return fs::path(s);
 }
 
@@ -44,20 +56,24 @@ fs::path normalRoot(const fs::path& p) {
 
 std::string asciiUpper(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = upperAscii(c);
+    for (char& c : out)
+        c = upperAscii(c);
     return out;
 }
 
 std::string asciiLower(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = lowerAscii(c);
+    for (char& c : out)
+        c = lowerAscii(c);
     return out;
 }
 
 bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
     }
     return true;
 }
@@ -68,12 +84,15 @@ DosParts splitDos(std::string_view dos) {
         parts.drive = upperAscii(dos[0]);
         dos.remove_prefix(2);
     }
-    if (!dos.empty() && dos.front() == '\\') parts.absolute = true;
+    if (!dos.empty() && dos.front() == '\\')
+        parts.absolute = true;
     size_t start = 0;
     while (start <= dos.size()) {
         size_t end = dos.find('\\', start);
-        if (end == std::string_view::npos) end = dos.size();
-        if (end > start) parts.components.emplace_back(dos.substr(start, end - start));
+        if (end == std::string_view::npos)
+            end = dos.size();
+        if (end > start)
+            parts.components.emplace_back(dos.substr(start, end - start));
         start = end + 1;
     }
     return parts;
@@ -87,11 +106,14 @@ std::optional<std::string> findEntryIgnoringCase(const fs::path& dir, std::strin
     }
     std::optional<std::string> best;
     fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
-    if (ec) return std::nullopt;
+    if (ec)
+        return std::nullopt;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) break;
+        if (ec)
+            break;
         std::string entry = it->path().filename().string();
-        if (equalsIgnoreAsciiCase(entry, name) && (!best || entry < *best)) best = entry;
+        if (equalsIgnoreAsciiCase(entry, name) && (!best || entry < *best))
+            best = entry;
     }
     return best;
 }
@@ -101,7 +123,8 @@ fs::path resolveComponents(const fs::path& start, const std::vector<std::string>
     fs::path current = start;
     bool missing = false;  // once a component is missing, the rest are kept as written
     for (const std::string& comp : components) {
-        if (comp.empty() || comp == ".") continue;
+        if (comp.empty() || comp == ".")
+            continue;
         if (comp == "..") {
             size_t depthCurrent = 0, depthFloor = 0;
             isInside(current, floor, &depthFloor);
@@ -129,11 +152,13 @@ DriveMap DriveMap::fromSpec(std::string_view spec) {
     size_t start = 0;
     while (start <= spec.size()) {
         size_t end = spec.find(';', start);
-        if (end == std::string_view::npos) end = spec.size();
+        if (end == std::string_view::npos)
+            end = spec.size();
         std::string_view entry = trimBlanks(spec.substr(start, end - start));
         start = end + 1;
         size_t eq = entry.find('=');
-        if (eq == std::string_view::npos) continue;
+        if (eq == std::string_view::npos)
+            continue;
         std::string_view letter = trimBlanks(entry.substr(0, eq));
         std::string_view root = trimBlanks(entry.substr(eq + 1));
         if (letter.size() != 1 || !isLetter(letter[0]) || root.empty() || root[0] != '/') {
@@ -157,7 +182,8 @@ DriveMap DriveMap::fromEnvironment() {
     const char* spec = std::getenv("BRIMLET_DRIVES");
     if (spec && *spec) {
         DriveMap map = fromSpec(spec);
-        if (!map.drives_.empty()) return map;
+        if (!map.drives_.empty())
+            return map;
     }
     const char* home = std::getenv("HOME");
     std::string homeRoot = (home && home[0] == '/') ? home : "/";
@@ -167,7 +193,8 @@ DriveMap DriveMap::fromEnvironment() {
 const Drive* DriveMap::find(char letter) const {
     letter = upperAscii(letter);
     for (const Drive& d : drives_) {
-        if (d.letter == letter) return &d;
+        if (d.letter == letter)
+            return &d;
     }
     return nullptr;
 }
@@ -176,20 +203,24 @@ std::optional<fs::path> DriveMap::toNative(std::string_view dos, char currentDri
                                            const CurrentDirOf& currentDirOf) const {
     DosParts parts = splitDos(dos);
     char letter = parts.drive ? parts.drive : upperAscii(currentDrive);
-    if (!letter) return std::nullopt;
+    if (!letter)
+        return std::nullopt;
     const Drive* drive = find(letter);
-    if (!drive) return std::nullopt;
+    if (!drive)
+        return std::nullopt;
     fs::path start = drive->root;
     if (!parts.absolute && currentDirOf) {
         fs::path cwd = currentDirOf(*drive);
-        if (isInside(cwd, drive->root)) start = cwd;
+        if (isInside(cwd, drive->root))
+            start = cwd;
     }
     return resolveComponents(start, parts.components, drive->root);
 }
 
 std::optional<std::string> DriveMap::toDos(const fs::path& native) const {
     fs::path path = normalRoot(native);
-    if (!path.is_absolute()) return std::nullopt;
+    if (!path.is_absolute())
+        return std::nullopt;
     const Drive* best = nullptr;
     size_t bestDepth = 0;
     for (const Drive& d : drives_) {
@@ -199,16 +230,20 @@ std::optional<std::string> DriveMap::toDos(const fs::path& native) const {
             bestDepth = depth;
         }
     }
-    if (!best) return std::nullopt;
+    if (!best)
+        return std::nullopt;
     std::string dos{best->letter, ':', '\\'};
     auto it = path.begin();
     std::advance(it, bestDepth);
     bool first = true;
     for (; it != path.end(); ++it) {
         std::string comp = it->string();
-        if (comp.empty()) continue;
-        if (comp.find('\\') != std::string::npos) return std::nullopt;
-        if (!first) dos += '\\';
+        if (comp.empty())
+            continue;
+        if (comp.find('\\') != std::string::npos)
+            return std::nullopt;
+        if (!first)
+            dos += '\\';
         dos += comp;
         first = false;
     }

@@ -8,10 +8,13 @@ namespace brimlet::platform {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 int skipBlanks(const QByteArray& b, int at) {
-    while (at < b.size() && isBlank(b[at])) ++at;
+    while (at < b.size() && isBlank(b[at]))
+        ++at;
     return at;
 }
 
@@ -31,7 +34,8 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 QString DecodeIniText(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
+    if (!utf8.hasError())
+        return text;
     text.clear();
     text.reserve(bytes.size());
     for (char c : bytes) {
@@ -41,8 +45,7 @@ QString DecodeIniText(const QByteArray& bytes) {
     return text;
 }
 
-IniDocument::Line IniDocument::makeLine(QByteArray bytes, QByteArray end, int section,
-                                        bool first) {
+IniDocument::Line IniDocument::makeLine(QByteArray bytes, QByteArray end, int section, bool first) {
     Line line;
     line.bytes = std::move(bytes);
     line.end = std::move(end);
@@ -56,8 +59,7 @@ IniDocument::Line IniDocument::makeLine(QByteArray bytes, QByteArray end, int se
     } else if (b[at] == '[') {
         int close = b.indexOf(']', at + 1);
         line.kind = Kind::Section;
-        line.name =
-            DecodeIniText(b.mid(at + 1, close < 0 ? -1 : close - at - 1)).trimmed();
+        line.name = DecodeIniText(b.mid(at + 1, close < 0 ? -1 : close - at - 1)).trimmed();
     } else if (int eq = b.indexOf('=', at); eq >= 0) {
         line.kind = Kind::Key;
         line.name = DecodeIniText(b.mid(at, eq - at)).trimmed();
@@ -78,13 +80,16 @@ IniDocument IniDocument::parse(const QByteArray& bytes) {
         QByteArray end;
         if (nl >= 0) {
             bool crlf = nl > at && bytes[nl - 1] == '\r';
-            if (crlf) --stop;
+            if (crlf)
+                --stop;
             end = crlf ? "\r\n" : "\n";
-            if (!endKnown) doc.lineEnd_ = end;
+            if (!endKnown)
+                doc.lineEnd_ = end;
             endKnown = true;
         }
         Line line = makeLine(bytes.mid(at, stop - at), end, section, doc.lines_.empty());
-        if (line.kind == Kind::Section) section = int(doc.lines_.size());
+        if (line.kind == Kind::Section)
+            section = int(doc.lines_.size());
         doc.lines_.push_back(std::move(line));
         at = nl < 0 ? bytes.size() : nl + 1;
     }
@@ -93,7 +98,8 @@ IniDocument IniDocument::parse(const QByteArray& bytes) {
 
 int IniDocument::findSection(const QString& section) const {
     for (int i = 0; i < int(lines_.size()); ++i) {
-        if (lines_[i].kind == Kind::Section && sameName(lines_[i].name, section)) return i;
+        if (lines_[i].kind == Kind::Section && sameName(lines_[i].name, section))
+            return i;
     }
     return -1;
 }
@@ -113,9 +119,11 @@ int IniDocument::findKey(const QString& section, const QString& key) const {
 std::optional<QString> IniDocument::value(const QString& section, const QString& key) const {
     const QString s = section.trimmed();
     const QString k = key.trimmed();
-    if (s.isEmpty() || k.isEmpty()) return std::nullopt;
+    if (s.isEmpty() || k.isEmpty())
+        return std::nullopt;
     int i = findKey(s, k);
-    if (i < 0) return std::nullopt;
+    if (i < 0)
+        return std::nullopt;
     const Line& l = lines_[i];
     QString v = DecodeIniText(l.bytes.mid(l.valueAt)).trimmed();
     if (v.size() >= 2 && v.front() == v.back() && (v.front() == '"' || v.front() == '\'')) {
@@ -140,7 +148,8 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
         return true;
     }
     auto endLast = [this] {
-        if (!lines_.empty() && lines_.back().end.isEmpty()) lines_.back().end = lineEnd_;
+        if (!lines_.empty() && lines_.back().end.isEmpty())
+            lines_.back().end = lineEnd_;
     };
     int head = findSection(s);
     if (head < 0) {
@@ -155,20 +164,24 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
     }
     int last = head;
     for (int i = head + 1; i < int(lines_.size()) && lines_[i].kind != Kind::Section; ++i) {
-        if (lines_[i].kind != Kind::Blank) last = i;
+        if (lines_[i].kind != Kind::Blank)
+            last = i;
     }
-    if (lines_[last].end.isEmpty()) lines_[last].end = lineEnd_;
+    if (lines_[last].end.isEmpty())
+        lines_[last].end = lineEnd_;
     lines_.insert(lines_.begin() + last + 1, makeLine(keyLine, lineEnd_, head, false));
     // Section indices of the keys below the new line moved down by one.
     for (int i = last + 2; i < int(lines_.size()); ++i) {
-        if (lines_[i].section > last) ++lines_[i].section;
+        if (lines_[i].section > last)
+            ++lines_[i].section;
     }
     return true;
 }
 
 QByteArray IniDocument::toBytes() const {
     QByteArray out;
-    for (const Line& l : lines_) out += l.bytes + l.end;
+    for (const Line& l : lines_)
+        out += l.bytes + l.end;
     return out;
 }
 

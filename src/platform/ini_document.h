@@ -40,9 +40,9 @@ private:
         QByteArray bytes;  // without its line end
         QByteArray end;    // "\r\n", "\n" or empty (a last line without an end)
         Kind kind = Kind::Other;
-        QString name;       // section or key name, blanks removed
-        int valueAt = 0;    // Key: byte offset of the value's first byte
-        int section = -1;   // Key: index of the section line above, -1 when none
+        QString name;      // section or key name, blanks removed
+        int valueAt = 0;   // Key: byte offset of the value's first byte
+        int section = -1;  // Key: index of the section line above, -1 when none
     };
 
     static Line makeLine(QByteArray bytes, QByteArray end, int section, bool first);

@@ -21,8 +21,7 @@ MessageAnswer showBox(QWidget* parent, const MessageRequest& request) {
     QString text = request.text;
     text.replace("\r\n", "\n");
     box.setText(text);
-    box.setIcon(request.icon == MessageIcon::Stop ? QMessageBox::Critical
-                                                  : QMessageBox::Question);
+    box.setIcon(request.icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::Question);
     QPushButton* ok = box.addButton(QMessageBox::Ok);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
@@ -30,7 +29,8 @@ MessageAnswer showBox(QWidget* parent, const MessageRequest& request) {
         box.setEscapeButton(box.addButton(QMessageBox::Cancel));
     }
     box.exec();
-    if (request.buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+    if (request.buttons == MessageButtons::Ok)
+        return MessageAnswer::Ok;
     // Closing the box from the window manager counts as the escape button.
     return box.clickedButton() == ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
@@ -42,7 +42,9 @@ void Beep() {
     QApplication::beep();
 }
 
-int BeepCount() { return beepCount.load(); }
+int BeepCount() {
+    return beepCount.load();
+}
 
 MessageAnswer ShowMessage(QWidget* parent, const MessageRequest& request) {
     Beep();
@@ -58,6 +60,8 @@ MessageSeamScope::MessageSeamScope(Answer answer)
     currentScope = this;
 }
 
-MessageSeamScope::~MessageSeamScope() { currentScope = previous_; }
+MessageSeamScope::~MessageSeamScope() {
+    currentScope = previous_;
+}
 
 }  // namespace brimlet::platform

@@ -23,21 +23,26 @@ bool hasFolder(const QString& name) {
 // The file's bytes; an empty array for a missing file, nothing when it cannot be read.
 std::optional<QByteArray> readBytes(const QString& path) {
     QFileInfo info(path);
-    if (!info.exists()) return QByteArray();
+    if (!info.exists())
+        return QByteArray();
     QFile f(path);
-    if (info.isDir() || !f.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (info.isDir() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
     return f.readAll();
 }
 
 }  // namespace
 
 QString ProfileFileNative(const QString& fileName) {
-    if (fileName.isEmpty()) return QString();
-    if (fileName.startsWith('/')) return QDir::cleanPath(fileName);
-    if (hasFolder(fileName)) return DosDrives::instance().toNative(fileName);
+    if (fileName.isEmpty())
+        return QString();
+    if (fileName.startsWith('/'))
+        return QDir::cleanPath(fileName);
+    if (hasFolder(fileName))
+        return DosDrives::instance().toNative(fileName);
     const QString dir = WindowsDirectoryNative();
-    auto found = brimlet::drives::findEntryIgnoringCase(toNativePath(dir),
-                                                        fileName.toUtf8().toStdString());
+    auto found =
+        brimlet::drives::findEntryIgnoringCase(toNativePath(dir), fileName.toUtf8().toStdString());
     return dir + '/' + (found ? QString::fromUtf8(*found) : fileName);
 }
 
@@ -51,11 +56,13 @@ QString GetPrivateProfileString(const QString& section, const QString& key,
             result = IniDocument::parse(*bytes).value(section, key).value_or(defaultValue);
         }
     }
-    if (bufferSize <= 0) return QString();
+    if (bufferSize <= 0)
+        return QString();
     if (result.size() >= bufferSize) {
         result.truncate(bufferSize - 1);
         // Never leave half of a surrogate pair behind.
-        if (!result.isEmpty() && result.back().isHighSurrogate()) result.chop(1);
+        if (!result.isEmpty() && result.back().isHighSurrogate())
+            result.chop(1);
     }
     return result;
 }
@@ -63,18 +70,24 @@ QString GetPrivateProfileString(const QString& section, const QString& key,
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& fileName) {
     const QString path = ProfileFileNative(fileName);
-    if (path.isEmpty()) return false;
+    if (path.isEmpty())
+        return false;
     auto bytes = readBytes(path);
-    if (!bytes) return false;
+    if (!bytes)
+        return false;
     IniDocument doc = bytes->isEmpty() ? IniDocument() : IniDocument::parse(*bytes);
-    if (!doc.setValue(section, key, value)) return false;
+    if (!doc.setValue(section, key, value))
+        return false;
 
     // QSaveFile writes a temporary file beside the target and renames it over the target
-    // only when everything was written; on failure it removes the temporary file.
+    // only when everything was written; on failure it removes the temporary file. Qt takes
+    // a short write (a full disk, a file size limit) for success, so the count is checked
+    // here, unbuffered, and the size once more before the rename.
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
     const QByteArray text = doc.toBytes();
-    if (out.write(text) != text.size()) {
+    if (out.write(text) != text.size() || out.size() != text.size()) {
         out.cancelWriting();
         out.commit();
         return false;

@@ -14,10 +14,13 @@ void SetScreenPointer(int code) {
         }
     } else if (code == kPointerNormal) {
         // Overrides set by anything else (Qt's own included) go too: normal means normal.
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
     }
 }
 
-int ScreenPointer() { return QGuiApplication::overrideCursor() ? kPointerHourglass : 0; }
+int ScreenPointer() {
+    return QGuiApplication::overrideCursor() ? kPointerHourglass : 0;
+}
 
 }  // namespace brimlet::platform

@@ -24,7 +24,8 @@ constexpr int kReplyMs = 2000;
 constexpr int kLockMs = 5000;
 
 QByteArray userName() {
-    if (const passwd* pw = getpwuid(getuid())) return QByteArray(pw->pw_name);
+    if (const passwd* pw = getpwuid(getuid()))
+        return QByteArray(pw->pw_name);
     return QByteArray::number(qulonglong(getuid()));
 }
 
@@ -45,21 +46,25 @@ QString SingleInstance::serverName() {
 bool SingleInstance::askRunningCopy(const QString& name) {
     QLocalSocket socket;
     socket.connectToServer(name);
-    if (!socket.waitForConnected(kConnectMs)) return false;
+    if (!socket.waitForConnected(kConnectMs))
+        return false;
     socket.write(kActivate.data(), kActivate.size());
     socket.waitForBytesWritten(kConnectMs);
     // Wait for the first copy to confirm, so that it has the request before this copy ends.
     // A copy that holds the socket but does not answer still counts as running.
     QByteArray reply;
-    while (!reply.contains('\n') && socket.waitForReadyRead(kReplyMs)) reply += socket.readAll();
+    while (!reply.contains('\n') && socket.waitForReadyRead(kReplyMs))
+        reply += socket.readAll();
     socket.disconnectFromServer();
     return true;
 }
 
 bool SingleInstance::claim() {
-    if (server_) return true;
+    if (server_)
+        return true;
     const QString name = serverName();
-    if (askRunningCopy(name)) return false;
+    if (askRunningCopy(name))
+        return false;
 
     // Two copies started at the same moment both find no server. The lock lets one of them
     // listen (or clear a server left behind by a copy that crashed) while the other waits,
@@ -67,21 +72,22 @@ bool SingleInstance::claim() {
     QLockFile lock(QDir::tempPath() + '/' + name + ".lock");
     lock.setStaleLockTime(0);
     const bool locked = lock.tryLock(kLockMs);
-    if (askRunningCopy(name)) return false;
+    if (askRunningCopy(name))
+        return false;
 
     auto server = std::make_unique<QLocalServer>();
     server->setSocketOptions(QLocalServer::UserAccessOption);
     bool listening = server->listen(name);
     if (!listening && server->serverError() == QAbstractSocket::AddressInUseError) {
         // A socket file nobody answers on: left behind by a copy that ended abnormally.
-        if (!locked && askRunningCopy(name)) return false;
+        if (!locked && askRunningCopy(name))
+            return false;
         QLocalServer::removeServer(name);
         listening = server->listen(name);
     }
     if (!listening) {
         // No socket can be had (odd temp folder); run as the only copy without one.
-        qWarning("brimlet: cannot listen for later starts: %s",
-                 qPrintable(server->errorString()));
+        qWarning("brimlet: cannot listen for later starts: %s", qPrintable(server->errorString()));
         return true;
     }
     server_ = server.release();
@@ -94,13 +100,15 @@ void SingleInstance::onNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onRequest(socket); });
-        if (socket->bytesAvailable() > 0) onRequest(socket);
+        if (socket->bytesAvailable() > 0)
+            onRequest(socket);
     }
 }
 
 void SingleInstance::onRequest(QLocalSocket* socket) {
     if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > 64) socket->abort();  // not one of ours
+        if (socket->bytesAvailable() > 64)
+            socket->abort();  // not one of ours
         return;
     }
     const QByteArray line = socket->readLine();

@@ -14,9 +14,10 @@ std::atomic<quint32> versionOverride{0};
 }  // namespace
 
 quint32 GetVersion() {
-    if (quint32 v = versionOverride.load()) return v;
-    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") ||
-                         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (quint32 v = versionOverride.load())
+        return v;
+    const bool display =
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     const bool opener = !QStandardPaths::findExecutable("xdg-open").isEmpty();
     return display && opener ? kVersionWindows95 : kVersionWindows31;
 }

@@ -8,7 +8,8 @@ namespace brimlet::platform {
 
 QString WindowsDirectoryNative() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + "/.config";
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + "/.config";
     const QString dir = QDir::cleanPath(base + "/brimlet");
     QDir().mkpath(dir);
     return dir;

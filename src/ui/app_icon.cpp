@@ -24,13 +24,15 @@ QPixmap AppIconPixmap(int size) {
     p.setBrush(paper);
     p.drawRect(16, 2, 13, 16);
     p.setPen(ink);
-    for (int y = 5; y <= 14; y += 3) p.drawLine(18, y, 27, y);
+    for (int y = 5; y <= 14; y += 3)
+        p.drawLine(18, y, 27, y);
     return pm;
 }
 
 QIcon AppIcon() {
     QIcon icon;
-    for (int s : {16, 32, 48, 64}) icon.addPixmap(AppIconPixmap(s));
+    for (int s : {16, 32, 48, 64})
+        icon.addPixmap(AppIconPixmap(s));
     return icon;
 }
 

@@ -22,7 +22,8 @@ QStringList ancestorsOf(const QString& dos) {
     QString root = dos.left(3);
     out << root;
     QString rest = dos.mid(3);
-    if (rest.isEmpty()) return out;
+    if (rest.isEmpty())
+        return out;
     QString current = root.chopped(1);
     for (const QString& part : rest.split('\\', Qt::SkipEmptyParts)) {
         current += '\\' + part;
@@ -37,29 +38,34 @@ DirectoryChooser::DirectoryChooser(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(true);
-    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        setPath(item->data(PathRole).toString());
-    });
+    connect(this, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { setPath(item->data(PathRole).toString()); });
 }
 
 bool DirectoryChooser::setPath(const QString& dos) {
     DosDrives& drives = DosDrives::instance();
     QString target = dos;
-    if (target.size() == 2 && target[1] == ':') target = drives.currentDirectory(target[0]);
+    if (target.size() == 2 && target[1] == ':')
+        target = drives.currentDirectory(target[0]);
     QString native = drives.toNative(target);
     auto attrs = drives.attributes(target);
-    if (native.isEmpty() || !attrs || !(*attrs & platform::AttrDirectory)) return false;
+    if (native.isEmpty() || !attrs || !(*attrs & platform::AttrDirectory))
+        return false;
     // Show the folder with its names as they are on disk.
     QString shown = drives.toDos(native).value_or(QString());
-    if (shown.isEmpty()) return false;
+    if (shown.isEmpty())
+        return false;
     bool changed = shown != path_;
     path_ = shown;
     fill();
-    if (changed) emit pathChanged(path_);
+    if (changed)
+        emit pathChanged(path_);
     return true;
 }
 
-void DirectoryChooser::refresh() { fill(); }
+void DirectoryChooser::refresh() {
+    fill();
+}
 
 void DirectoryChooser::fill() {
     clear();
@@ -94,9 +100,9 @@ void DirectoryChooser::fill() {
 
 void DirectoryChooser::setGreyText(bool grey) {
     QPalette p = palette();
-    p.setColor(QPalette::Text, grey ? QApplication::palette().color(QPalette::Disabled,
-                                                                    QPalette::Text)
-                                    : QApplication::palette().color(QPalette::Text));
+    p.setColor(QPalette::Text,
+               grey ? QApplication::palette().color(QPalette::Disabled, QPalette::Text)
+                    : QApplication::palette().color(QPalette::Text));
     setPalette(p);
 }
 

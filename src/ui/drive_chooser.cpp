@@ -10,7 +10,8 @@ DriveChooser::DriveChooser(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
     reload();
     connect(this, &QComboBox::currentIndexChanged, this, [this](int) {
-        if (!drive().isNull()) emit driveChanged(drive());
+        if (!drive().isNull())
+            emit driveChanged(drive());
     });
 }
 
@@ -19,7 +20,8 @@ void DriveChooser::reload() {
     QChar keep = drive();
     clear();
     const DosDrives& drives = DosDrives::instance();
-    for (QChar letter : drives.letters()) addItem(drives.chooserText(letter), QVariant(letter));
+    for (QChar letter : drives.letters())
+        addItem(drives.chooserText(letter), QVariant(letter));
     int index = findData(QVariant(keep.isNull() ? drives.currentDrive() : keep));
     setCurrentIndex(index < 0 ? 0 : index);
 }
@@ -30,9 +32,11 @@ QChar DriveChooser::drive() const {
 }
 
 void DriveChooser::setDrive(const QString& drivePath) {
-    if (drivePath.isEmpty()) return;
+    if (drivePath.isEmpty())
+        return;
     int index = findData(QVariant(drivePath[0].toUpper()));
-    if (index >= 0) setCurrentIndex(index);
+    if (index >= 0)
+        setCurrentIndex(index);
 }
 
 }  // namespace brimlet::ui

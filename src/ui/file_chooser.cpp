@@ -18,23 +18,30 @@ FileChooser::FileChooser(QWidget* parent) : QListWidget(parent) {
 void FileChooser::setPath(const QString& dos) {
     QString shown = dos;
     QString native = DosDrives::instance().toNative(dos);
-    if (!native.isEmpty()) shown = DosDrives::instance().toDos(native).value_or(dos);
+    if (!native.isEmpty())
+        shown = DosDrives::instance().toDos(native).value_or(dos);
     bool changed = shown != path_;
     path_ = shown;
     fill();
-    if (changed) emit pathChanged(path_);
+    if (changed)
+        emit pathChanged(path_);
 }
 
 void FileChooser::setPattern(const QString& pattern) {
     bool changed = pattern != pattern_;
     pattern_ = pattern;
     fill();
-    if (changed) emit patternChanged(pattern_);
+    if (changed)
+        emit patternChanged(pattern_);
 }
 
-void FileChooser::refresh() { fill(); }
+void FileChooser::refresh() {
+    fill();
+}
 
-QString FileChooser::fileName() const { return currentItem() ? currentItem()->text() : QString(); }
+QString FileChooser::fileName() const {
+    return currentItem() ? currentItem()->text() : QString();
+}
 
 void FileChooser::setFileName(const QString& name) {
     for (int i = 0; i < count(); ++i) {
@@ -48,7 +55,8 @@ void FileChooser::setFileName(const QString& name) {
 void FileChooser::fill() {
     QString keep = fileName();
     clear();
-    if (path_.isEmpty()) return;
+    if (path_.isEmpty())
+        return;
     const int hiddenOrOther = platform::AttrDirectory | platform::AttrHidden | platform::AttrSystem;
     QStringList names;
     for (const auto& entry : DosDrives::instance().list(path_)) {
@@ -61,7 +69,8 @@ void FileChooser::fill() {
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });
     addItems(names);
-    if (!keep.isEmpty()) setFileName(keep);
+    if (!keep.isEmpty())
+        setFileName(keep);
 }
 
 void FileChooser::focusInEvent(QFocusEvent* event) {

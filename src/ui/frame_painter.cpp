@@ -11,9 +11,14 @@ void DrawFrame3D(QPainter& painter, const QRect& control, int style) {
     const QColor grey(128, 128, 128), white(255, 255, 255);
     QColor first, second;
     switch (style) {
-        case 1: first = grey, second = white; break;
-        case 2: first = white, second = grey; break;
-        default: return;
+        case 1:
+            first = grey, second = white;
+            break;
+        case 2:
+            first = white, second = grey;
+            break;
+        default:
+            return;
     }
     // Each line covers its start point and not its end point.
     const int x1 = control.left() - 1, y1 = control.top() - 1;
@@ -26,7 +31,8 @@ void DrawFrame3D(QPainter& painter, const QRect& control, int style) {
 
 void DrawFrame3D(QWidget* control, int style) {
     auto* canvas = qobject_cast<PersistentCanvas*>(control ? control->parentWidget() : nullptr);
-    if (!canvas) return;
+    if (!canvas)
+        return;
     QPainter painter(&canvas->canvas());
     DrawFrame3D(painter, control->geometry(), style);
     painter.end();

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
+
 #include "ui/app_icon.h"
 #include "ui/frame_painter.h"
 
@@ -28,11 +30,16 @@ W* place(W* widget, int left, int top, int width, int height) {
     return widget;
 }
 
-// A check box never narrower than its caption, so no caption is cut by the font in use.
+// A check box grows to its caption where the font in use is wider than the design's, up to
+// the window's right edge; a tighter gap between box and caption keeps it inside.
 QCheckBox* makeCheck(QWidget* parent, const QString& caption, int left, int top, int width,
                      int height) {
     auto* box = place(new QCheckBox(caption, parent), left, top, width, height);
-    if (box->sizeHint().width() > box->width()) box->resize(box->sizeHint().width(), box->height());
+    box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
+    const int room = TwipsToPixels(kWindowWidthTwips) - box->x() - 1;
+    const int wanted = std::min(box->sizeHint().width(), room);
+    if (wanted > box->width())
+        box->resize(wanted, box->height());
     return box;
 }
 
@@ -43,9 +50,15 @@ QRect TwipsRect(int left, int top, int width, int height) {
                  TwipsToPixels(height));
 }
 
-QRect MainWindow::iconShadowRect() { return TwipsRect(7305, 315, 480, 480); }
-int MainWindow::separatorGreyY() { return TwipsToPixels(5595); }
-int MainWindow::separatorWhiteY() { return TwipsToPixels(5610); }
+QRect MainWindow::iconShadowRect() {
+    return TwipsRect(7305, 315, 480, 480);
+}
+int MainWindow::separatorGreyY() {
+    return TwipsToPixels(5595);
+}
+int MainWindow::separatorWhiteY() {
+    return TwipsToPixels(5610);
+}
 
 MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
     QFont f = font();
@@ -79,8 +92,8 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
     extractDirLabel = makeLabel(this, "Extract to Direct&ory:", 135, 3150);
     extractDir = place(new DirectoryChooser(this), 135, 3420, 2010, 2055);
     li_files = makeLabel(this, "0 &File(s) in Cabinet:", 2295, 2460);
-    fileList1 = place(new CatalogueListView(CatalogueListView::Selection::Simple, this), 2295,
-                      2715, 2010, 2760);
+    fileList1 = place(new CatalogueListView(CatalogueListView::Selection::Simple, this), 2295, 2715,
+                      2010, 2760);
     li_cabs = makeLabel(this, "0 &Cabinet(s):", 4455, 2460);
     cabinetList = place(new CatalogueListView(CatalogueListView::Selection::Simple, this), 4455,
                         2715, 2010, 2760);
@@ -106,14 +119,15 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
     li_files->setBuddy(fileList1);
     li_cabs->setBuddy(cabinetList);
 
-    const QList<QWidget*> tabOrder = {fileType,         fileChooser,     cabDrive,
-                                      cabDir,           listDrive,       listDir,
-                                      chainedCheck,     temporaryCheck,  listingConsoleCheck,
-                                      bt_readdir,       extractDrive,    extractDir,
-                                      fileList1,        cabinetList,     extractionConsoleCheck,
-                                      extractButton,    exitButton,      aboutButton,
+    const QList<QWidget*> tabOrder = {fileType,      fileChooser,    cabDrive,
+                                      cabDir,        listDrive,      listDir,
+                                      chainedCheck,  temporaryCheck, listingConsoleCheck,
+                                      bt_readdir,    extractDrive,   extractDir,
+                                      fileList1,     cabinetList,    extractionConsoleCheck,
+                                      extractButton, exitButton,     aboutButton,
                                       fileList2};
-    for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    for (qsizetype i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     iconBox->setAutoFillBackground(true);
     QPalette white = iconBox->palette();
@@ -123,11 +137,28 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
     iconBox->setFocusPolicy(Qt::NoFocus);
 
     // Start states: only what is always usable is enabled; file list 2 is hidden.
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             cabDriveLabel, cabDrive, cabDirLabel, cabDir, extractDriveLabel, extractDrive,
-             extractDirLabel, extractDir, fi_q, fileChooser, li_files, fileList1, fileList2,
-             li_cabs, cabinetList, iconBox, chainedCheck, temporaryCheck, listingConsoleCheck,
-             bt_readdir, extractButton, extractionConsoleCheck}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{cabDriveLabel,
+                                                      cabDrive,
+                                                      cabDirLabel,
+                                                      cabDir,
+                                                      extractDriveLabel,
+                                                      extractDrive,
+                                                      extractDirLabel,
+                                                      extractDir,
+                                                      fi_q,
+                                                      fileChooser,
+                                                      li_files,
+                                                      fileList1,
+                                                      fileList2,
+                                                      li_cabs,
+                                                      cabinetList,
+                                                      iconBox,
+                                                      chainedCheck,
+                                                      temporaryCheck,
+                                                      listingConsoleCheck,
+                                                      bt_readdir,
+                                                      extractButton,
+                                                      extractionConsoleCheck}) {
         w->setEnabled(false);
     }
     fileList2->hide();
@@ -150,21 +181,24 @@ void MainWindow::Load() {
     }
     cabDir->setGreyText(true);
     extractDir->setGreyText(true);
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             cabDrive, cabDir, fileChooser, fileType, fileList1, cabinetList, listDrive, listDir,
-             extractDrive, extractDir}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{cabDrive, cabDir, fileChooser, fileType,
+                                                            fileList1, cabinetList, listDrive,
+                                                            listDir, extractDrive, extractDir}) {
         DrawFrame3D(control, 1);
     }
 }
 
 void MainWindow::setDefaultButton(QPushButton* button) {
-    if (defaultButton_) defaultButton_->setDefault(false);
+    if (defaultButton_)
+        defaultButton_->setDefault(false);
     defaultButton_ = button;
-    if (button) button->setDefault(true);
+    if (button)
+        button->setDefault(true);
 }
 
 void MainWindow::activateFromOutside() {
-    if (isMinimized()) showNormal();
+    if (isMinimized())
+        showNormal();
     raise();
     activateWindow();
 }

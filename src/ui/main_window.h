@@ -85,7 +85,9 @@ private:
 };
 
 // Twips to window pixels: 15 twips a pixel.
-constexpr int TwipsToPixels(int twips) { return (twips + 7) / 15; }
+constexpr int TwipsToPixels(int twips) {
+    return (twips + 7) / 15;
+}
 QRect TwipsRect(int left, int top, int width, int height);
 
 }  // namespace brimlet::ui

@@ -28,7 +28,8 @@ void PersistentCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRegion(event->region());
     paintBackground(painter);
-    if (!canvas_.isNull()) painter.drawImage(QPointF(0, 0), canvas_);
+    if (!canvas_.isNull())
+        painter.drawImage(QPointF(0, 0), canvas_);
 }
 
 void PersistentCanvas::resizeEvent(QResizeEvent* event) {

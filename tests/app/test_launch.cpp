@@ -1,0 +1,94 @@
+// The launch sequence: the first start shows the main window, a second start hands over
+// to it and ends without a window.
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/launch.h"
+#include "app/process_values.h"
+#include "platform/screen_pointer.h"
+#include "platform/single_instance.h"
+#include "ui/main_window.h"
+
+class TestLaunch : public QObject {
+    Q_OBJECT
+
+    QProcessEnvironment envFor(const QString& config) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_LOGGING_RULES", "brimlet.launch.info=true");
+        return env;
+    }
+
+private slots:
+    void firstStartShowsTheWindow() {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        brimlet::platform::SingleInstance instance;
+        auto window = brimlet::app::Launch(instance);
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), brimlet::app::Process().AppTitle);
+        QCOMPARE(brimlet::app::Process().CrLf, QString("\r\n"));
+        // The hourglass is gone, with nothing left stacked.
+        QCOMPARE(brimlet::platform::ScreenPointer(), 0);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    void secondStartHandsOver() {
+        QTemporaryDir config;
+        QProcess first, second;
+        first.setProcessEnvironment(envFor(config.path()));
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(BRIMLET_EXE, {});
+        QVERIFY(first.waitForStarted());
+        // Wait until the first copy listens.
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        const QString name = brimlet::platform::SingleInstance::serverName();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QLocalSocket probe;
+                probe.connectToServer(name);
+                return probe.waitForConnected(100);
+            }(),
+            10000);
+
+        second.setProcessEnvironment(envFor(config.path()));
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(BRIMLET_EXE, {});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(second.readAll().contains("handed over to the running copy"));
+
+        QByteArray firstOutput;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (firstOutput += first.readAll()).contains("activated by a second start"), 10000);
+        QCOMPARE(first.state(), QProcess::Running);
+        first.kill();
+        first.waitForFinished();
+    }
+
+    void separateHomesDoNotMeet() {
+        QTemporaryDir configA, configB;
+        QProcess a, b;
+        a.setProcessEnvironment(envFor(configA.path()));
+        b.setProcessEnvironment(envFor(configB.path()));
+        a.start(BRIMLET_EXE, {});
+        QVERIFY(a.waitForStarted());
+        b.start(BRIMLET_EXE, {});
+        QVERIFY(b.waitForStarted());
+        // Both keep running: neither handed over to the other.
+        QVERIFY(!b.waitForFinished(1500));
+        QCOMPARE(a.state(), QProcess::Running);
+        a.kill();
+        b.kill();
+        a.waitForFinished();
+        b.waitForFinished();
+    }
+};
+
+QTEST_MAIN(TestLaunch)
+#include "test_launch.moc"

@@ -1,0 +1,243 @@
+// The main window's controls: start states, captions, tab order, access keys, the default
+// button, and the frames drawn around the choosers and lists.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "platform/dos_drives.h"
+#include "ui/frame_painter.h"
+#include "ui/main_window.h"
+
+using namespace brimlet::ui;
+
+namespace {
+
+QColor pixelAt(const QImage& img, int x, int y) {
+    return img.pixelColor(x, y);
+}
+
+const QColor kGrey(128, 128, 128);
+const QColor kWhite(255, 255, 255);
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        brimlet::platform::DosDrives::instance().reset(
+            brimlet::drives::DriveMap::fromSpec("C=" + home_.path().toStdString() + ";Z=/"));
+    }
+
+    void startStates() {
+        MainWindow w;
+        const QList<QWidget*> enabled = {
+            w.fileTypeLabel, w.fileType,    w.listDriveLabel, w.listDrive,   w.listDirLabel,
+            w.listDir,       w.aboutButton, w.exitButton,     w.lb_selected, w.hintLine};
+        const QList<QWidget*> disabled = {w.cabDriveLabel,
+                                          w.cabDrive,
+                                          w.cabDirLabel,
+                                          w.cabDir,
+                                          w.extractDriveLabel,
+                                          w.extractDrive,
+                                          w.extractDirLabel,
+                                          w.extractDir,
+                                          w.fi_q,
+                                          w.fileChooser,
+                                          w.li_files,
+                                          w.fileList1,
+                                          w.fileList2,
+                                          w.li_cabs,
+                                          w.cabinetList,
+                                          w.iconBox,
+                                          w.chainedCheck,
+                                          w.temporaryCheck,
+                                          w.listingConsoleCheck,
+                                          w.bt_readdir,
+                                          w.extractButton,
+                                          w.extractionConsoleCheck};
+        for (QWidget* c : enabled)
+            QVERIFY2(c->isEnabled(), qPrintable(c->metaObject()->className()));
+        for (QWidget* c : disabled)
+            QVERIFY(!c->isEnabled());
+        QVERIFY(w.fileList2->isHidden());
+        QVERIFY(!w.fileList1->isHidden());
+        QVERIFY(!w.chainedCheck->isChecked());
+        QCOMPARE(w.hintLine->text(), QString("   "));
+        QCOMPARE(w.iconBox->focusPolicy(), Qt::NoFocus);
+    }
+
+    void captions() {
+        MainWindow w;
+        const QList<QPair<QString, QString>> expected = {
+            {w.cabDriveLabel->text(), "CAB Files Dri&ve:"},
+            {w.cabDirLabel->text(), "CAB Files Director&y:"},
+            {w.extractDriveLabel->text(), "Extract to &Drive:"},
+            {w.extractDirLabel->text(), "Extract to Direct&ory:"},
+            {w.fileTypeLabel->text(), "File &Type:"},
+            {w.fi_q->text(), "C&AB Files:"},
+            {w.listDriveLabel->text(), "&List Files Drive:"},
+            {w.listDirLabel->text(), "Li&st Files Directory:"},
+            {w.chainedCheck->text(), "Incl. Chained CA&Bs"},
+            {w.temporaryCheck->text(), "Te&mporary List File"},
+            {w.listingConsoleCheck->text(), "Show DOS-&Window"},
+            {w.bt_readdir->text(), "&Read CAB Directory"},
+            {w.aboutButton->text(), "Abo&ut..."},
+            {w.extractButton->text(), "&Extract File(s)"},
+            {w.extractionConsoleCheck->text(), "S&how DOS-Window"},
+            {w.exitButton->text(), "E&xit"},
+        };
+        for (const auto& [got, want] : expected)
+            QCOMPARE(got, want);
+        QVERIFY(w.li_files->text().endsWith(" &File(s) in Cabinet:"));
+        QVERIFY(w.li_cabs->text().endsWith(" &Cabinet(s):"));
+    }
+
+    void geometry() {
+        MainWindow w;
+        QCOMPARE(w.size(), QSize(571, 398));
+        QCOMPARE(w.fileList1->geometry(), QRect(153, 181, 134, 184));
+        QCOMPARE(w.cabinetList->geometry(), QRect(297, 181, 134, 184));
+        QCOMPARE(w.cabDir->geometry(), QRect(9, 67, 134, 92));
+        QCOMPARE(w.exitButton->geometry(), QRect(441, 340, 121, 24));
+        // Every control lies inside the window.
+        for (QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            QVERIFY2(w.rect().contains(c->geometry()),
+                     qPrintable(QString("%1 %2").arg(c->metaObject()->className(),
+                                                     c->property("text").toString())));
+        }
+        w.Load();
+        QCOMPARE(w.fileList2->geometry(), w.fileList1->geometry());
+    }
+
+    void tabOrder() {
+        MainWindow w;
+        const QList<QWidget*> order = {w.fileType,      w.fileChooser,    w.cabDrive,
+                                       w.cabDir,        w.listDrive,      w.listDir,
+                                       w.chainedCheck,  w.temporaryCheck, w.listingConsoleCheck,
+                                       w.bt_readdir,    w.extractDrive,   w.extractDir,
+                                       w.fileList1,     w.cabinetList,    w.extractionConsoleCheck,
+                                       w.extractButton, w.exitButton,     w.aboutButton,
+                                       w.fileList2};
+        // The next widget in the focus chain that takes the focus by Tab.
+        auto nextTabStop = [](QWidget* w) {
+            do {
+                w = w->nextInFocusChain();
+            } while (!(w->focusPolicy() & Qt::TabFocus));
+            return w;
+        };
+        for (qsizetype i = 1; i < order.size(); ++i)
+            QCOMPARE(nextTabStop(order[i - 1]), order[i]);
+    }
+
+    void accessKeysMoveFocus() {
+        MainWindow w;
+        // Enable the controls so their access keys can act.
+        for (QWidget* c : w.findChildren<QWidget*>())
+            c->setEnabled(true);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const QList<QPair<char, QWidget*>> keys = {{'T', w.fileType},    {'V', w.cabDrive},
+                                                   {'A', w.fileChooser}, {'C', w.cabinetList},
+                                                   {'F', w.fileList1},   {'S', w.listDir}};
+        for (const auto& [key, target] : keys) {
+            QTest::keyClick(&w, key, Qt::AltModifier);
+            QCOMPARE(QApplication::focusWidget(), target);
+        }
+    }
+
+    void enterPressesTheDefaultButton() {
+        MainWindow w;
+        for (QWidget* c : w.findChildren<QWidget*>())
+            c->setEnabled(true);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        int clicks = 0;
+        connect(w.bt_readdir, &QPushButton::clicked, this, [&] { ++clicks; });
+        w.setDefaultButton(w.bt_readdir);
+        w.chainedCheck->setFocus();
+        QTest::keyClick(w.chainedCheck, Qt::Key_Return);
+        QCOMPARE(clicks, 1);
+        w.fileChooser->setFocus();
+        QTest::keyClick(w.fileChooser, Qt::Key_Return);
+        QCOMPARE(clicks, 2);
+        w.setDefaultButton(nullptr);
+        QTest::keyClick(w.chainedCheck, Qt::Key_Return);
+        QCOMPARE(clicks, 2);
+    }
+
+    // The example frame: a control at 100, 50, 200 x 80 gets grey along row 49 (x 99..299)
+    // and column 99 (y 49..129), white along column 300 (y 49..130) and row 130 (x 99..300).
+    void framePixels() {
+        PersistentCanvas canvas;
+        canvas.resize(400, 200);
+        QPalette p = canvas.palette();
+        p.setColor(QPalette::Window, Qt::black);
+        canvas.setPalette(p);
+        canvas.setAutoFillBackground(true);
+        QWidget control(&canvas);
+        control.setGeometry(100, 50, 200, 80);
+        DrawFrame3D(&control, 1);
+        const QImage img = canvas.grab().toImage();
+        for (int x = 99; x <= 299; ++x)
+            QCOMPARE(pixelAt(img, x, 49), kGrey);
+        for (int y = 49; y <= 129; ++y)
+            QCOMPARE(pixelAt(img, 99, y), kGrey);
+        for (int y = 49; y <= 130; ++y)
+            QCOMPARE(pixelAt(img, 300, y), kWhite);
+        for (int x = 99; x <= 300; ++x)
+            QCOMPARE(pixelAt(img, x, 130), kWhite);
+        // Nothing beyond the lines.
+        QCOMPARE(pixelAt(img, 301, 49), QColor(Qt::black));
+        QCOMPARE(pixelAt(img, 98, 130), QColor(Qt::black));
+        QCOMPARE(pixelAt(img, 99, 131), QColor(Qt::black));
+    }
+
+    void frameStyles() {
+        PersistentCanvas canvas;
+        canvas.resize(100, 100);
+        QWidget raised(&canvas), none(&canvas);
+        raised.setGeometry(10, 10, 20, 20);
+        none.setGeometry(60, 60, 20, 20);
+        DrawFrame3D(&raised, 2);
+        DrawFrame3D(&none, 0);
+        const QImage& img = canvas.canvas();
+        QCOMPARE(img.pixelColor(9, 9), kWhite);
+        QCOMPARE(img.pixelColor(30, 30), kGrey);
+        QCOMPARE(img.pixelColor(59, 59).alpha(), 0);
+    }
+
+    void mainWindowFramesPersist() {
+        MainWindow w;
+        w.Load();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // Hide and show again: the frames come back from the kept image.
+        w.hide();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QImage img = w.grab().toImage();
+        for (QWidget* c : std::initializer_list<QWidget*>{w.fileList1, w.cabinetList, w.listDir,
+                                                          w.cabDrive, w.extractDir}) {
+            const QRect g = c->geometry();
+            QCOMPARE(pixelAt(img, g.left() - 1, g.top() - 1), kGrey);
+            QCOMPARE(pixelAt(img, g.left() - 1, g.bottom()), kGrey);
+            QCOMPARE(pixelAt(img, g.right() + 1, g.top() - 1), kWhite);
+            QCOMPARE(pixelAt(img, g.right() + 1, g.bottom() + 1), kWhite);
+        }
+        // The etched separator and the icon's shadow.
+        QCOMPARE(pixelAt(img, 200, MainWindow::separatorGreyY()), kGrey);
+        QCOMPARE(pixelAt(img, 200, MainWindow::separatorWhiteY()), kWhite);
+        const QRect shadow = MainWindow::iconShadowRect();
+        QCOMPARE(pixelAt(img, shadow.right(), shadow.bottom()), kGrey);
+        QCOMPARE(pixelAt(img, w.iconBox->x() + 1, w.iconBox->y() + 1), kWhite);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
