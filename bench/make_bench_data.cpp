@@ -1,0 +1,185 @@
+// Makes the benchmark cabinets with the project's cabinet writer:
+//   many-1.cab, many-2.cab   a chained set holding 100,000 small files (a folder spans the two)
+//   big-mszip.cab            about 300 MB of text-like data, MSZIP
+//   big-stored.cab           the same data, uncompressed
+//   sixty.cab                60,000 files in 12 MSZIP folders
+//   sixty-names.txt          1,000 of its names, spread through it, one a line ('\' separators)
+//   sixty-names-slash.txt    the same names with '/' separators
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "support/cab_writer.h"
+
+using namespace cabwriter;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Rng {
+public:
+    explicit Rng(uint64_t seed) : s_(seed) {}
+    uint64_t next() {
+        uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    size_t below(size_t n) { return next() % n; }
+
+private:
+    uint64_t s_;
+};
+
+// Text-like bytes from a skewed vocabulary of made-up words: compresses about 3:1.
+class TextMaker {
+public:
+    TextMaker() : rng_(1) {
+        Rng r(7);
+        for (int i = 0; i < 4096; ++i) {
+            std::string w;
+            const size_t len = 2 + r.below(9);
+            for (size_t k = 0; k < len; ++k) {
+                w.push_back(static_cast<char>('a' + r.below(26)));
+            }
+            w.push_back(i % 17 == 0 ? '\n' : ' ');
+            words_.push_back(w);
+        }
+    }
+    std::string make(size_t n) {
+        std::string s;
+        s.reserve(n + 16);
+        while (s.size() < n) {
+            // Two draws, the smaller wins: frequent words are frequent.
+            const size_t a = rng_.below(words_.size());
+            const size_t b = rng_.below(words_.size());
+            s += words_[std::min(a, b)];
+        }
+        s.resize(n);
+        return s;
+    }
+    size_t below(size_t n) { return rng_.below(n); }
+
+private:
+    Rng rng_;
+    std::vector<std::string> words_;
+};
+
+std::string numbered(const char* fmt, unsigned a, unsigned b) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, a, b);
+    return buf;
+}
+
+template <typename F>
+void timed(const char* what, F&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
+    std::cout << what << ": " << d.count() << " s\n";
+}
+
+uint64_t totalSize(const std::vector<CabinetImage>& set) {
+    uint64_t n = 0;
+    for (const auto& c : set) {
+        n += c.layout.size;
+    }
+    return n;
+}
+
+void makeMany(const fs::path& dir, TextMaker& text) {
+    CabSpec s;
+    s.folders = {
+        {Compression::MsZip}, {Compression::MsZip}, {Compression::MsZip}, {Compression::MsZip}};
+    for (unsigned i = 0; i < 100000; ++i) {
+        CabFile f;
+        f.name = numbered("many\\dir%03u\\file%06u.txt", i / 1000, i);
+        f.data = text.make(64 + text.below(200));
+        f.folder = static_cast<int>(i / 25000);
+        f.time = dosTime(12, i % 60, (i * 2) % 60);
+        s.files.push_back(std::move(f));
+    }
+    s.cabinetNames = {"many-1.cab", "many-2.cab"};
+    // Split into two cabinets of about the same size, wherever that falls.
+    s.maxFilesPerCabinet = 65535;
+    s.splitSize = uint64_t(1) << 40;
+    const uint64_t whole = totalSize(buildCabinetSet(s));
+    s.splitSize = whole / 2 + 4096;
+    auto set = writeCabinetSet(s, dir);
+    if (set.size() != 2) {
+        throw CabWriterError("many: expected 2 cabinets, made " + std::to_string(set.size()));
+    }
+}
+
+void makeBig(const fs::path& dir, TextMaker& text) {
+    CabSpec s;
+    s.folders = {{Compression::MsZip}, {Compression::MsZip}, {Compression::MsZip}};
+    for (unsigned i = 0; i < 300; ++i) {
+        CabFile f;
+        f.name = numbered("big\\part%u\\chunk%03u.dat", i / 100, i);
+        f.data = text.make(1000000 + text.below(100000));
+        f.folder = static_cast<int>(i / 100);
+        s.files.push_back(std::move(f));
+    }
+    s.cabinetNames = {"big-mszip.cab"};
+    writeCabinetSet(s, dir);
+    for (auto& f : s.folders) {
+        f.compression = Compression::None;
+    }
+    s.cabinetNames = {"big-stored.cab"};
+    writeCabinetSet(s, dir);
+}
+
+void makeSixty(const fs::path& dir, TextMaker& text) {
+    CabSpec s;
+    s.folders.assign(12, CabFolder{Compression::MsZip});
+    std::vector<std::string> picked;
+    for (unsigned i = 0; i < 60000; ++i) {
+        CabFile f;
+        f.name = numbered("sixty\\g%02u\\item%05u.dat", i / 5000, i);
+        f.data = text.make(100 + text.below(1900));
+        f.folder = static_cast<int>(i / 5000);
+        if (i % 60 == 17) {
+            picked.push_back(f.name);
+        }
+        s.files.push_back(std::move(f));
+    }
+    s.cabinetNames = {"sixty.cab"};
+    writeCabinetSet(s, dir);
+    std::ofstream back(dir / "sixty-names.txt");
+    std::ofstream slash(dir / "sixty-names-slash.txt");
+    for (std::string n : picked) {
+        back << n << '\n';
+        for (auto& c : n) {
+            if (c == '\\') {
+                c = '/';
+            }
+        }
+        slash << n << '\n';
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: brimlet-bench-gen OUTDIR\n";
+        return 2;
+    }
+    const fs::path dir = argv[1];
+    try {
+        fs::create_directories(dir);
+        TextMaker text;
+        timed("many-1.cab, many-2.cab", [&] { makeMany(dir, text); });
+        timed("big-mszip.cab, big-stored.cab", [&] { makeBig(dir, text); });
+        timed("sixty.cab", [&] { makeSixty(dir, text); });
+    } catch (const std::exception& e) {
+        std::cerr << "brimlet-bench-gen: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
