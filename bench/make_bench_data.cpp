@@ -5,6 +5,7 @@
 //   sixty.cab                60,000 files in 12 MSZIP folders
 //   sixty-names.txt          1,000 of its names, spread through it, one a line ('\' separators)
 //   sixty-names-slash.txt    the same names with '/' separators
+//   *.expect                 "files N bytes B" that a complete extraction holds
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +84,23 @@ void timed(const char* what, F&& f) {
     std::cout << what << ": " << d.count() << " s\n";
 }
 
+// What a complete extraction holds: "files N bytes B", for run.sh to check a tool's output.
+void writeExpect(const fs::path& path, const std::vector<const CabFile*>& files) {
+    uint64_t bytes = 0;
+    for (const CabFile* f : files) {
+        bytes += f->data.size();
+    }
+    std::ofstream(path) << "files " << files.size() << " bytes " << bytes << '\n';
+}
+
+std::vector<const CabFile*> all(const CabSpec& s) {
+    std::vector<const CabFile*> v;
+    for (const auto& f : s.files) {
+        v.push_back(&f);
+    }
+    return v;
+}
+
 uint64_t totalSize(const std::vector<CabinetImage>& set) {
     uint64_t n = 0;
     for (const auto& c : set) {
@@ -113,6 +131,7 @@ void makeMany(const fs::path& dir, TextMaker& text) {
     if (set.size() != 2) {
         throw CabWriterError("many: expected 2 cabinets, made " + std::to_string(set.size()));
     }
+    writeExpect(dir / "many.expect", all(s));
 }
 
 void makeBig(const fs::path& dir, TextMaker& text) {
@@ -127,6 +146,7 @@ void makeBig(const fs::path& dir, TextMaker& text) {
     }
     s.cabinetNames = {"big-mszip.cab"};
     writeCabinetSet(s, dir);
+    writeExpect(dir / "big.expect", all(s));
     for (auto& f : s.folders) {
         f.compression = Compression::None;
     }
@@ -137,22 +157,26 @@ void makeBig(const fs::path& dir, TextMaker& text) {
 void makeSixty(const fs::path& dir, TextMaker& text) {
     CabSpec s;
     s.folders.assign(12, CabFolder{Compression::MsZip});
-    std::vector<std::string> picked;
+    std::vector<size_t> picked;
     for (unsigned i = 0; i < 60000; ++i) {
         CabFile f;
         f.name = numbered("sixty\\g%02u\\item%05u.dat", i / 5000, i);
         f.data = text.make(100 + text.below(1900));
         f.folder = static_cast<int>(i / 5000);
         if (i % 60 == 17) {
-            picked.push_back(f.name);
+            picked.push_back(i);
         }
         s.files.push_back(std::move(f));
     }
     s.cabinetNames = {"sixty.cab"};
     writeCabinetSet(s, dir);
+    writeExpect(dir / "sixty.expect", all(s));
+    std::vector<const CabFile*> named;
     std::ofstream back(dir / "sixty-names.txt");
     std::ofstream slash(dir / "sixty-names-slash.txt");
-    for (std::string n : picked) {
+    for (size_t i : picked) {
+        named.push_back(&s.files[i]);
+        std::string n = s.files[i].name;
         back << n << '\n';
         for (auto& c : n) {
             if (c == '\\') {
@@ -161,6 +185,7 @@ void makeSixty(const fs::path& dir, TextMaker& text) {
         }
         slash << n << '\n';
     }
+    writeExpect(dir / "sixty-named.expect", named);
 }
 
 }  // namespace

@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Times brimlet-extract against cabextract, 7-Zip (7zz), bsdtar and gcab on cabinets made by
+# the project's own cabinet writer, all in the same run, and writes a results table.
+#
+#   bench/run.sh [--readme]      --readme also puts the table into bench/README.md
+#
+# Environment: BRIMLET_EXTRACT (the tool; default: the first of build-writer/bin and build/bin
+# that has it), BENCH_RUNS (timed runs per command, default 5), BENCH_OUT (default bench/out),
+# BENCH_CABEXTRACT_LOOP=0 to leave out the 1,000-run cabextract row.
+set -euo pipefail
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+ROOT=$(dirname "$HERE")
+OUT=${BENCH_OUT:-$HERE/out}
+DATA=$OUT/data
+WORK=$OUT/work
+RUNS=${BENCH_RUNS:-5}
+UPDATE_README=0
+[ "${1:-}" = "--readme" ] && UPDATE_README=1
+
+# shellcheck source=../scripts/setup.sh
+source "$ROOT/scripts/setup.sh"
+brimlet_install cmake g++ zlib1g-dev python3 hyperfine cabextract 7zip libarchive-tools gcab
+
+# --- the data -------------------------------------------------------------------------------
+cmake -S "$HERE" -B "$OUT/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$OUT/build" -j "$(nproc)" >/dev/null
+GEN=$OUT/build/brimlet-bench-gen
+if [ ! -f "$DATA/.done" ] || [ "$GEN" -nt "$DATA/.done" ]; then
+    rm -rf "$DATA"
+    "$GEN" "$DATA"
+    touch "$DATA/.done"
+fi
+
+TOOL=${BRIMLET_EXTRACT:-}
+if [ -z "$TOOL" ]; then
+    for c in "$ROOT/build-writer/bin/brimlet-extract" "$ROOT/build/bin/brimlet-extract"; do
+        if [ -x "$c" ]; then
+            TOOL=$c
+            break
+        fi
+    done
+fi
+if [ -z "$TOOL" ] || [ ! -x "$TOOL" ]; then
+    echo "brimlet-extract not found: timing the peers only" >&2
+    TOOL=""
+fi
+
+# --- checks: a command is timed only if it does the whole job -------------------------------
+expect() { cat "$DATA/$1.expect"; }
+# "files N bytes B" of what is under a folder.
+tree_summary() {
+    local n b
+    n=$(find "$1" -type f | wc -l)
+    b=$(find "$1" -type f -printf '%s\n' | awk '{s+=$1} END {printf "%d", s}')
+    echo "files $n bytes $b"
+}
+
+CASES_FILE=$OUT/cases.txt
+: >"$CASES_FILE"
+SCRIPTS=$OUT/cmd
+rm -rf "$SCRIPTS" "$WORK"
+mkdir -p "$SCRIPTS" "$WORK"
+
+# add_cmd CASE NAME KIND COMMAND: KIND is "list:N" (prints N names matching many/) or
+# "extract:EXPECT" (fills $WORK/CASE/NAME with what EXPECT says). The command is written to a
+# script so that long argument lists stay out of hyperfine's command line.
+add_cmd() {
+    local case=$1 name=$2 kind=$3 cmd=$4
+    local dir=$WORK/$case/$name script=$SCRIPTS/$case-$name.sh
+    printf '#!/usr/bin/env bash\n%s\n' "${cmd//@DIR@/$dir}" >"$script"
+    chmod +x "$script"
+    local ok=1 got want
+    rm -rf "$dir" && mkdir -p "$dir"
+    case $kind in
+        list:*)
+            want=${kind#list:}
+            got=$("$script" 2>/dev/null | grep -c 'many[\\/]dir' || true)
+            [ "$got" = "$want" ] || ok=0
+            got="$got names"
+            ;;
+        extract:*)
+            want=$(expect "${kind#extract:}")
+            "$script" >/dev/null 2>&1 || true
+            got=$(tree_summary "$dir")
+            [ "$got" = "$want" ] || ok=0
+            ;;
+    esac
+    if [ $ok = 1 ]; then
+        echo "$case|$name|$script|$dir" >>"$CASES_FILE"
+    else
+        echo "$case|$name|-|cannot: got $got, want $want" >>"$CASES_FILE"
+        echo "  $case/$name cannot do the job (got $got, want $want)" >&2
+    fi
+}
+
+B=$DATA
+# Listing a two-cabinet set of 100,000 files.
+[ -n "$TOOL" ] && add_cmd list brimlet-extract list:100000 "'$TOOL' /A /D '$B/many-1.cab'"
+add_cmd list cabextract list:100000 "cabextract -l '$B/many-1.cab'"
+add_cmd list 7zz list:100000 "7zz l '$B/many-1.cab'"
+add_cmd list bsdtar list:100000 "bsdtar -tf '$B/many-1.cab'"
+add_cmd list gcab list:100000 "gcab -t '$B/many-1.cab'"
+
+for kind in mszip stored; do
+    c=big-$kind
+    f=$B/big-$kind.cab
+    [ -n "$TOOL" ] && add_cmd $c brimlet-extract extract:big "'$TOOL' /Y /E /L @DIR@ '$f'"
+    add_cmd $c cabextract extract:big "cabextract -q -d @DIR@ '$f'"
+    add_cmd $c 7zz extract:big "7zz x -y -bd -o@DIR@ '$f' >/dev/null"
+    add_cmd $c bsdtar extract:big "bsdtar -xf '$f' -C @DIR@"
+    add_cmd $c gcab extract:big "gcab -x -C @DIR@ '$f'"
+done
+
+# 1,000 named files out of 60,000, in one run where the tool can take a list.
+NAMES=$(tr '\n' ' ' <"$B/sixty-names.txt" | sed 's/\\/\\\\/g')
+[ -n "$TOOL" ] && add_cmd named brimlet-extract extract:sixty-named \
+    "'$TOOL' /Y /L @DIR@ '$B/sixty.cab' $NAMES"
+add_cmd named 7zz extract:sixty-named "7zz x -y -bd -o@DIR@ '$B/sixty.cab' @'$B/sixty-names-slash.txt' >/dev/null"
+add_cmd named bsdtar extract:sixty-named "bsdtar -xf '$B/sixty.cab' -C @DIR@ -T '$B/sixty-names-slash.txt'"
+if [ "${BENCH_CABEXTRACT_LOOP:-1}" = 1 ]; then
+    add_cmd named "cabextract-1000-runs" extract:sixty-named \
+        "while IFS= read -r n; do cabextract -q -d @DIR@ -F \"\$n\" '$B/sixty.cab' || exit 1; done <'$B/sixty-names-slash.txt'"
+fi
+echo "named|gcab|-|cannot: gcab extracts everything or nothing" >>"$CASES_FILE"
+echo "named|cabextract|-|cannot in one run: -F takes one pattern" >>"$CASES_FILE"
+
+# --- timing ---------------------------------------------------------------------------------
+for c in list big-mszip big-stored named; do
+    args=()
+    while IFS='|' read -r case name script dir; do
+        [ "$case" = "$c" ] && [ "$script" != "-" ] || continue
+        runs=$RUNS
+        [ "$name" = "cabextract-1000-runs" ] && runs=1
+        # hyperfine takes one run count for all commands: time slow ones on their own.
+        if [ "$runs" != "$RUNS" ]; then
+            hyperfine --runs "$runs" --prepare "rm -rf '$dir'; mkdir -p '$dir'" \
+                --export-json "$OUT/$c-$name.json" -n "$name" "$script" >/dev/null
+            continue
+        fi
+        args+=(--prepare "rm -rf '$dir'; mkdir -p '$dir'" -n "$name" "$script")
+    done <"$CASES_FILE"
+    if [ ${#args[@]} -gt 0 ]; then
+        echo "timing $c" >&2
+        hyperfine --warmup 1 --runs "$RUNS" --export-json "$OUT/$c.json" "${args[@]}" >/dev/null
+    fi
+done
+rm -rf "$WORK"
+
+# --- the table ------------------------------------------------------------------------------
+python3 - "$OUT" "$CASES_FILE" "$RUNS" "$(nproc)" "$HERE/README.md" "$UPDATE_README" <<'PY'
+import json, os, platform, subprocess, sys
+out, cases_file, runs, cores, readme, update = sys.argv[1:7]
+titles = {
+    "list": "List a 2-cabinet set of 100,000 files (`/A /D`)",
+    "big-mszip": "Extract all of ~300 MB, MSZIP (`/Y /E /L dir`)",
+    "big-stored": "Extract all of ~300 MB, stored (`/Y /E /L dir`)",
+    "named": "Extract 1,000 named files of 60,000 (`/Y /L dir cab names...`)",
+}
+results = {}
+for f in os.listdir(out):
+    if f.endswith(".json"):
+        for r in json.load(open(os.path.join(out, f)))["results"]:
+            results[(f.split(".json")[0].split("-cabextract")[0], r["command"])] = r
+lines = []
+cpu = ""
+try:
+    for l in open("/proc/cpuinfo"):
+        if l.startswith("model name"):
+            cpu = l.split(":", 1)[1].strip()
+            break
+except OSError:
+    pass
+lines.append(f"Machine: {cores} cores (`nproc`), {cpu}. Median of {runs} runs after one warm-up "
+             "(hyperfine); ratio = peer median / brimlet-extract median (above 1: brimlet-extract "
+             "is faster).")
+lines.append("")
+for c in ["list", "big-mszip", "big-stored", "named"]:
+    lines.append(f"#### {titles[c]}")
+    lines.append("")
+    lines.append("| tool | median (s) | mean ± sd (s) | ratio |")
+    lines.append("|---|---:|---:|---:|")
+    base = None
+    rows = []
+    for l in open(cases_file):
+        case, name, script, info = l.rstrip("\n").split("|", 3)
+        if case != c:
+            continue
+        r = results.get((c, name))
+        if script == "-" or r is None:
+            rows.append((name, None, info if script == "-" else "not timed"))
+            continue
+        if name == "brimlet-extract":
+            base = r["median"]
+        rows.append((name, r, ""))
+    for name, r, note in rows:
+        if r is None:
+            lines.append(f"| {name} | — | {note} | |")
+            continue
+        ratio = f"{r['median'] / base:.2f}" if base else "n/a"
+        runs_note = f" ({len(r['times'])} run)" if len(r["times"]) == 1 else ""
+        lines.append(f"| {name}{runs_note} | {r['median']:.3f} | {r['mean']:.3f} ± "
+                     f"{r.get('stddev') or 0:.3f} | {ratio} |")
+    lines.append("")
+table = "\n".join(lines)
+open(os.path.join(out, "results.md"), "w").write(table + "\n")
+print(table)
+if update == "1":
+    text = open(readme).read()
+    a, b = "<!-- results:begin -->", "<!-- results:end -->"
+    i, j = text.index(a) + len(a), text.index(b)
+    open(readme, "w").write(text[:i] + "\n" + table + "\n" + text[j:])
+PY
