@@ -1,0 +1,83 @@
+#include "extract_fixture.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace extracttest {
+
+QStringList ToolRun::errLines() const {
+    return QString::fromUtf8(err).split('\n', Qt::SkipEmptyParts);
+}
+
+ToolRun runTool(const QStringList& args, const QString& workDir, const QString& drives) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!drives.isEmpty()) env.insert("BRIMLET_DRIVES", drives);
+    p.setProcessEnvironment(env);
+    if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral(BRIMLET_EXTRACT_PATH), args);
+    ToolRun r;
+    if (!p.waitForFinished(60000)) return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QList<ListedCabinet> convertListing(const QByteArray& listing, QStringList* bad) {
+    QList<ListedCabinet> cabinets;
+    const QList<QByteArray> lines = listing.split('\n');
+    for (const QByteArray& raw : lines) {
+        const QString line = QString::fromUtf8(raw);
+        auto digit = [&](int i) { return line.size() > i && line[i].isDigit(); };
+        if (line.startsWith(" Cabinet")) {
+            cabinets.append({line.mid(9), {}});
+        } else if (digit(0) && digit(1)) {
+            if (cabinets.isEmpty()) {
+                if (bad) bad->append(line);
+                continue;
+            }
+            cabinets.last().files.append(line.mid(40));
+        } else if (digit(0) || (line.startsWith(' ') && digit(1))) {
+            if (bad) bad->append(line);
+        }
+    }
+    return cabinets;
+}
+
+std::string noise(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+std::string wordy(size_t n, unsigned seed) {
+    static const char* words[] = {"cabinet ", "folder ", "MSZIP ", "block ", "data\n",
+                                  "setup.inf ", "SYSTEM\\", "0123 ", "deflate ", "window "};
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < n) s += words[rng() % 10];
+    s.resize(n);
+    return s;
+}
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+cabwriter::CabFile file(std::string name, std::string data) {
+    cabwriter::CabFile f;
+    f.name = std::move(name);
+    f.data = std::move(data);
+    return f;
+}
+
+}  // namespace extracttest

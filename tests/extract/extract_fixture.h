@@ -1,0 +1,48 @@
+#pragma once
+
+// Helpers of the brimlet-extract tests: running the tool, reading its listing the way
+// Brimlet's converter does, and fixture data.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <string>
+
+#include "support/cab_writer.h"
+
+namespace extracttest {
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+    QStringList errLines() const;
+};
+
+// Runs brimlet-extract with `args` in `workDir`; `drives` sets BRIMLET_DRIVES when given.
+ToolRun runTool(const QStringList& args, const QString& workDir = {},
+                const QString& drives = {});
+
+struct ListedCabinet {
+    QString name;
+    QStringList files;
+};
+
+// Reads a listing as the converter does: " Cabinet" lines open a cabinet (name from
+// character 10), lines whose first two characters are digits are files (name from character
+// 41). Every line that is neither must not look like a file line; violations are returned
+// in `bad`.
+QList<ListedCabinet> convertListing(const QByteArray& listing, QStringList* bad = nullptr);
+
+// Bytes that do not compress, from a seed.
+std::string noise(size_t n, unsigned seed);
+// Text that compresses well.
+std::string wordy(size_t n, unsigned seed);
+
+std::string readFile(const std::filesystem::path& p);
+
+cabwriter::CabFile file(std::string name, std::string data);
+
+}  // namespace extracttest
