@@ -6,6 +6,7 @@
 
 #include "app/process_values.h"
 #include "app/title_text.h"
+#include "extract/file_selection.h"
 #include "platform/screen_pointer.h"
 #include "platform/single_instance.h"
 #include "ui/main_window.h"
@@ -38,6 +39,7 @@ std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance) {
                          w->activateFromOutside();
                      });
     window->setWindowTitle(process.AppTitle);
+    new extract::FileSelection(*window);  // owned by the window
     window->Load();
     window->show();
     platform::SetScreenPointer(platform::kPointerNormal);

@@ -9,6 +9,7 @@
 
 #include "ui/app_icon.h"
 #include "ui/frame_painter.h"
+#include "ui/hint_tracker.h"
 
 namespace brimlet::ui {
 
@@ -106,6 +107,9 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
                       2715, 2010, 2760);
     hintLine = makeLabel(this, "   ", 135, 5670);
     lb_selected = makeLabel(this, "lb_selected", 6615, 3630);
+    selectionMenu = new SelectionMenu(this);
+    // The menu's shortcut keys act while the window is active, not only while it is open.
+    addActions(selectionMenu->actions());
 
     // Access keys of labels move the focus to the control that follows them.
     fileTypeLabel->setBuddy(fileType);
@@ -162,6 +166,8 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
         w->setEnabled(false);
     }
     fileList2->hide();
+
+    hints = new HintTracker(*this);
 }
 
 void MainWindow::Load() {

@@ -13,8 +13,11 @@
 #include "ui/drive_chooser.h"
 #include "ui/file_chooser.h"
 #include "ui/persistent_canvas.h"
+#include "ui/selection_menu.h"
 
 namespace brimlet::ui {
+
+class HintTracker;
 
 class MainWindow : public PersistentCanvas {
     Q_OBJECT
@@ -70,6 +73,11 @@ public:
     QPushButton* exitButton;
     // Bottom.
     QLabel* hintLine;
+
+    // Keeps the hint line following the mouse (a child of the window).
+    HintTracker* hints;
+    // Not visible: the file lists' pop-up menu.
+    SelectionMenu* selectionMenu;
 
     // The geometry of the icon's shadow and of the etched separator, in window pixels.
     static QRect iconShadowRect();
