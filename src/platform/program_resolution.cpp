@@ -1,0 +1,121 @@
+#include "platform/program_resolution.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "platform/dos_drives.h"
+#include "platform/dos_text.h"
+
+namespace brimlet::platform {
+
+namespace {
+
+const QString kToolName = QStringLiteral("brimlet-extract");
+
+QStringView fileNamePart(QStringView program) {
+    qsizetype cut = -1;
+    for (qsizetype i = 0; i < program.size(); ++i) {
+        const QChar c = program[i];
+        if (c == u'\\' || c == u'/' || (c == u':' && i == 1))
+            cut = i;
+    }
+    return program.mid(cut + 1);
+}
+
+bool hasFolder(QStringView program) {
+    return fileNamePart(program).size() != program.size();
+}
+
+bool isExecutableFile(const QString& native) {
+    QFileInfo info(native);
+    return info.isFile() && info.isExecutable();
+}
+
+// A program or batch name with a folder, in DOS form or native, as a native path.
+QString nativeOf(const QString& program) {
+    if (program.startsWith(u'/'))
+        return program;
+    return DosDrives::instance().toNative(program);
+}
+
+ResolvedProgram refused(int code, const QString& text) {
+    ResolvedProgram r;
+    r.error = code;
+    r.errorText = text;
+    return r;
+}
+
+ResolvedProgram missing(const QString& program, const QString& native) {
+    // "Path not found" when the folder itself is missing, as the original tells them apart.
+    if (!native.isEmpty() && !QFileInfo(native).absoluteDir().exists())
+        return refused(kExecPathNotFound, QStringLiteral("Folder not found: %1").arg(program));
+    return refused(kExecFileNotFound, QStringLiteral("Program not found: %1").arg(program));
+}
+
+}  // namespace
+
+bool IsExtractProgram(QStringView program) {
+    const QStringView name = fileNamePart(program);
+    return EqualsIgnoringCase(name, u"EXTRACT") || EqualsIgnoringCase(name, u"EXTRACT.EXE");
+}
+
+QString FindExtractTool() {
+    const QString named = qEnvironmentVariable("BRIMLET_EXTRACT");
+    if (!named.isEmpty())
+        return isExecutableFile(named) ? QFileInfo(named).absoluteFilePath() : QString();
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + u'/' + kToolName;
+        if (isExecutableFile(beside))
+            return beside;
+    }
+    return QStandardPaths::findExecutable(kToolName);
+}
+
+bool ExtractToolAvailable() {
+    return !FindExtractTool().isEmpty();
+}
+
+ResolvedProgram ResolveProgram(const QString& program) {
+    if (program.isEmpty())
+        return refused(kExecFileNotFound, QStringLiteral("No program named"));
+
+    if (IsExtractProgram(program)) {
+        const QString tool = FindExtractTool();
+        if (tool.isEmpty())
+            return refused(kExecFileNotFound,
+                           QStringLiteral("The cabinet tool %1 was not found").arg(kToolName));
+        return {ResolvedProgram::Kind::Native, tool, 0, QString()};
+    }
+
+    const QString name = fileNamePart(program).toString();
+    const QString upper = UpperCase(name);
+    if (upper.endsWith(u".BAT")) {
+        // A batch name without a folder is in the current directory, as the interpreter
+        // reads it rather than running it.
+        const QString native = nativeOf(program);
+        if (native.isEmpty() || !QFileInfo(native).isFile())
+            return missing(program, native);
+        return {ResolvedProgram::Kind::Batch, native, 0, QString()};
+    }
+    if (upper.endsWith(u".EXE") || upper.endsWith(u".COM") || upper.endsWith(u".PIF"))
+        return refused(kExecBadFormat,
+                       QStringLiteral("A DOS or Windows program cannot be run: %1").arg(program));
+
+    QString native;
+    if (hasFolder(program)) {
+        native = nativeOf(program);
+        if (native.isEmpty() || !QFileInfo(native).exists())
+            return missing(program, native);
+    } else {
+        native = QStandardPaths::findExecutable(program);
+        if (native.isEmpty())
+            return refused(kExecFileNotFound, QStringLiteral("Program not found: %1").arg(program));
+    }
+    if (!isExecutableFile(native))
+        return refused(kExecAccessDenied, QStringLiteral("Not a program: %1").arg(program));
+    return {ResolvedProgram::Kind::Native, native, 0, QString()};
+}
+
+}  // namespace brimlet::platform

@@ -1,0 +1,174 @@
+#include "platform/program_run.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+
+#include "platform/console_window.h"
+#include "platform/program_resolution.h"
+
+namespace brimlet::platform {
+
+namespace {
+
+constexpr qsizetype kErrorTailBytes = 8192;
+constexpr int kErrorTailLines = 10;
+
+}  // namespace
+
+ProgramRun::ProgramRun(const QString& commandLine, bool showConsole, QWidget* owner,
+                       QObject* parent)
+    : QObject(parent), commandLine_(commandLine), showConsole_(showConsole), owner_(owner) {}
+
+ProgramRun::~ProgramRun() {
+    if (console_)
+        console_->close();
+}
+
+bool ProgramRun::startProgram(const QString& nativeProgram, const QStringList& arguments,
+                              QString& error) {
+    batch_ = false;
+    return launch(nativeProgram, arguments, QString(), false, error);
+}
+
+void ProgramRun::startBatch(std::vector<BatchLine> lines) {
+    batch_ = true;
+    lines_ = std::move(lines);
+    nextLine_ = 0;
+    runNextLine();
+}
+
+bool ProgramRun::launch(const QString& nativeProgram, const QStringList& arguments,
+                        const QString& outputFile, bool append, QString& error) {
+    QString outputNative;
+    if (!outputFile.isEmpty()) {
+        // The file is created (or emptied) here, as the interpreter does before the command
+        // runs, so that a folder that cannot be written is told apart from a failed start.
+        outputNative = RedirectionTarget(outputFile);
+        QFile out(outputNative);
+        if (outputNative.isEmpty() ||
+            !out.open(QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate))) {
+            error = QStringLiteral("Cannot write %1: %2")
+                        .arg(outputFile, outputNative.isEmpty()
+                                             ? QStringLiteral("the drive is not mapped")
+                                             : out.errorString());
+            return false;
+        }
+    }
+
+    if (showConsole_ && !console_) {
+        console_ = new ConsoleWindow(commandLine_, owner_);
+        console_->show();
+    }
+
+    auto* process = new QProcess(this);
+    process->setProgram(nativeProgram);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    if (!outputNative.isEmpty())
+        process->setStandardOutputFile(outputNative, QIODevice::Append);
+    else if (!console_)
+        process->setStandardOutputFile(QProcess::nullDevice());
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [this, process] { readOutput(process); });
+    connect(process, &QProcess::readyReadStandardError, this,
+            [this, process] { readErrors(process); });
+    process->start();
+    if (!process->waitForStarted()) {
+        error = QStringLiteral("%1: %2").arg(nativeProgram, process->errorString());
+        delete process;  // never started: no signal of it is pending
+        return false;
+    }
+    connect(process, &QProcess::finished, this, &ProgramRun::commandFinished);
+    process_ = process;
+    outcome_.ending = ProgramEnding::Running;
+    return true;
+}
+
+void ProgramRun::runNextLine() {
+    while (nextLine_ < lines_.size()) {
+        const BatchLine& line = lines_[nextLine_++];
+        const QString where = QStringLiteral("Line %1: ").arg(line.number);
+        if (!line.command)
+            return finish(ProgramEnding::FailedToStart, where + line.error);
+        const BatchCommand& command = *line.command;
+        const ResolvedProgram program = ResolveProgram(command.arguments.first());
+        if (program.kind == ResolvedProgram::Kind::Batch)
+            return finish(ProgramEnding::FailedToStart,
+                          where + QStringLiteral("A batch file cannot run another one"));
+        if (program.kind == ResolvedProgram::Kind::Refused)
+            return finish(ProgramEnding::FailedToStart, where + program.errorText);
+        QString error;
+        if (!launch(program.nativePath, command.arguments.mid(1), command.outputFile,
+                    command.append, error))
+            return finish(ProgramEnding::FailedToStart, where + error);
+        return;  // runs until commandFinished
+    }
+    finish(ProgramEnding::Exited);
+}
+
+void ProgramRun::commandFinished() {
+    QProcess* done = process_;
+    process_ = nullptr;
+    readOutput(done);
+    readErrors(done);
+    outcome_.exitStatus = done->exitCode();
+    const bool crashed = done->exitStatus() == QProcess::CrashExit;
+    const QString crashText = QStringLiteral("%1 ended abnormally").arg(done->program());
+    done->deleteLater();  // this runs inside its own signal
+    if (crashed)
+        return finish(ProgramEnding::Crashed, crashText);
+    if (batch_)
+        return runNextLine();
+    finish(ProgramEnding::Exited);
+}
+
+void ProgramRun::finish(ProgramEnding ending, const QString& errorText) {
+    outcome_.ending = ending;
+    outcome_.errorText = errorText;
+    if (!errorText.isEmpty() && console_)
+        console_->appendOutput(errorText + u'\n');
+    if (console_)
+        console_->close();
+    emit ended();
+}
+
+void ProgramRun::readOutput(QProcess* from) {
+    const QByteArray data = from->readAllStandardOutput();
+    if (!data.isEmpty() && console_)
+        console_->appendOutput(outDecoder_(data));
+}
+
+void ProgramRun::readErrors(QProcess* from) {
+    const QByteArray data = from->readAllStandardError();
+    if (data.isEmpty())
+        return;
+    errorTail_ += data;
+    if (errorTail_.size() > kErrorTailBytes)
+        errorTail_ = errorTail_.right(kErrorTailBytes);
+    if (console_)
+        console_->appendOutput(errDecoder_(data));
+}
+
+bool ProgramRun::waitForEnd(int msecs) {
+    if (!running())
+        return true;
+    if (process_)
+        process_->waitForFinished(msecs);
+    return !running();
+}
+
+ProgramOutcome ProgramRun::outcome() const {
+    ProgramOutcome out = outcome_;
+    const QString tail = QString::fromUtf8(errorTail_);
+    QStringList lines;
+    for (QStringView line : QStringView(tail).split(u'\n')) {
+        line = line.trimmed();
+        if (!line.isEmpty())
+            lines << line.toString();
+    }
+    out.errorLines = lines.mid(qMax<qsizetype>(0, lines.size() - kErrorTailLines));
+    return out;
+}
+
+}  // namespace brimlet::platform

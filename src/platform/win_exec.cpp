@@ -1,0 +1,128 @@
+#include "platform/win_exec.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+
+#include <limits>
+#include <map>
+#include <memory>
+
+#include "platform/batch_interpreter.h"
+#include "platform/command_line.h"
+#include "platform/program_resolution.h"
+
+namespace brimlet::platform {
+
+namespace {
+
+constexpr int kFirstHandle = 32;
+constexpr qint64 kMaxBatchBytes = 1 << 20;
+
+// The started programs of this process. A child of the application object, so running
+// programs never outlive it.
+class ModuleTable : public QObject {
+public:
+    using QObject::QObject;
+
+    static ModuleTable* instance() {
+        static QPointer<ModuleTable> table;
+        if (!table)
+            table = new ModuleTable(QCoreApplication::instance());
+        return table;
+    }
+
+    // Takes the run as a child.
+    int add(ProgramRun* run) {
+        run->setParent(this);
+        const int handle = next_;
+        next_ = next_ == std::numeric_limits<int>::max() ? kFirstHandle : next_ + 1;
+        runs_[handle] = run;
+        return handle;
+    }
+
+    ProgramRun* find(int handle) const {
+        auto it = runs_.find(handle);
+        return it == runs_.end() ? nullptr : it->second.data();
+    }
+
+    void release(int handle) {
+        auto it = runs_.find(handle);
+        if (it == runs_.end())
+            return;
+        QPointer<ProgramRun> run = it->second;
+        runs_.erase(it);
+        if (!run)
+            return;
+        if (!run->running()) {
+            run->deleteLater();
+        } else {
+            connect(run, &ProgramRun::ended, run, &QObject::deleteLater);
+        }
+    }
+
+private:
+    int next_ = kFirstHandle;
+    std::map<int, QPointer<ProgramRun>> runs_;
+};
+
+}  // namespace
+
+ExecStart StartProgram(const QString& commandLine, int show, QWidget* owner) {
+    const QStringList arguments = SplitCommandLine(commandLine);
+    if (arguments.isEmpty())
+        return {kExecFileNotFound, QStringLiteral("No program named")};
+    const ResolvedProgram program = ResolveProgram(arguments.first());
+    if (program.kind == ResolvedProgram::Kind::Refused)
+        return {program.error, program.errorText};
+
+    ModuleTable* table = ModuleTable::instance();
+    auto run = std::make_unique<ProgramRun>(commandLine, show == kShowNormal, owner);
+    if (program.kind == ResolvedProgram::Kind::Batch) {
+        QFile file(program.nativePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return {
+                kExecAccessDenied,
+                QStringLiteral("Cannot read %1: %2").arg(arguments.first(), file.errorString())};
+        if (file.size() > kMaxBatchBytes)
+            return {kExecBadFormat, QStringLiteral("Not a batch file: %1").arg(arguments.first())};
+        ProgramRun* started = run.get();
+        const int handle = table->add(run.release());
+        started->startBatch(ParseBatchText(file.readAll()));
+        return {handle, QString()};
+    }
+    QString error;
+    if (!run->startProgram(program.nativePath, arguments.mid(1), error))
+        return {kExecBadFormat, error};
+    return {table->add(run.release()), QString()};
+}
+
+int WinExec(const QString& commandLine, int show, QWidget* owner) {
+    return StartProgram(commandLine, show, owner).handle;
+}
+
+int GetModuleUsage(int handle) {
+    ProgramRun* run = ModuleTable::instance()->find(handle);
+    return run && run->running() ? 1 : 0;
+}
+
+bool WaitForModule(int handle, int msecs) {
+    ProgramRun* run = ModuleTable::instance()->find(handle);
+    return !run || run->waitForEnd(msecs);
+}
+
+ProgramOutcome ModuleOutcome(int handle) {
+    ProgramRun* run = ModuleTable::instance()->find(handle);
+    if (!run) {
+        ProgramOutcome ended;
+        ended.ending = ProgramEnding::Exited;
+        return ended;
+    }
+    return run->outcome();
+}
+
+void ReleaseModule(int handle) {
+    ModuleTable::instance()->release(handle);
+}
+
+}  // namespace brimlet::platform

@@ -1,0 +1,49 @@
+#pragma once
+
+// Starting outside programs and watching them, as WinExec and GetModuleUsage did.
+//
+// The command line is split by the Windows rules (command_line.h) and its first word
+// resolved (program_resolution.h); a batch file is run by the batch interpreter. Nothing is
+// passed to a shell. Besides what the original gave, the handle also tells how the program
+// ended: its exit status and the last lines of its error output (ModuleOutcome).
+//
+// Handles belong to the process; a program still running when the application object is
+// destroyed is ended with it.
+
+#include <QString>
+
+#include "platform/program_run.h"
+
+class QWidget;
+
+namespace brimlet::platform {
+
+inline constexpr int kShowHidden = 0;
+inline constexpr int kShowNormal = 1;
+
+// Starts the command. The result is a handle of 32 or more, or an error code below 32 when
+// the program cannot be started (program_resolution.h names the codes). Show flag 1 opens a
+// console window owned by `owner` for the program's output; 0 shows nothing.
+int WinExec(const QString& commandLine, int show, QWidget* owner = nullptr);
+
+// WinExec that also says, when the program cannot be started, why (naming the program).
+struct ExecStart {
+    int handle = 0;  // as WinExec's result
+    QString error;   // empty when started
+};
+ExecStart StartProgram(const QString& commandLine, int show, QWidget* owner = nullptr);
+
+// 1 while the started program runs, 0 once it has ended (and for an unknown handle).
+int GetModuleUsage(int handle);
+
+// Blocks up to `msecs` for the program to end, reading its output meanwhile; returns at
+// once when it has ended. True when it has ended.
+bool WaitForModule(int handle, int msecs);
+
+// How the program ended (or Running). An unknown handle reads as ended with status 0.
+ProgramOutcome ModuleOutcome(int handle);
+
+// Forgets the handle once its program has ended (at once if it has).
+void ReleaseModule(int handle);
+
+}  // namespace brimlet::platform
