@@ -261,8 +261,12 @@ private:
             if (spanEnd_ && spec_.restartFolderAfterSpan) {
                 be = std::min(be, *spanEnd_);
             }
+            // Empty files at the very end join the last block, except after a continued
+            // folder: libmspack takes every entry of a continued folder for a copy of one in
+            // the cabinet before, so a file must not start there; they go in a new folder.
+            const bool inSpan = spanEnd_ && spec_.restartFolderAfterSpan;
             size_t hi = next;
-            while (hi < count && (lf.starts[hi] < be || be == lf.size)) {
+            while (hi < count && (lf.starts[hi] < be || (be == lf.size && !inSpan))) {
                 ++hi;
             }
             const size_t room =

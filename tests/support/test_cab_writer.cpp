@@ -187,6 +187,8 @@ private slots:
     void corruptBlock();
     void fileCountLimit();
     void splitByCount();
+    void randomSets();
+    void continuedFolderKeptOpen();
     void buildAndWriteAgree();
     void cabextractReadsSet();
 };
@@ -431,6 +433,71 @@ void TestCabWriter::splitByCount() {
         QVERIFY(img.layout.fileEntries.size() <= 3);
     }
     verifyWithLibmspack(t, small, tmp2.path().toStdString());
+}
+
+// Layouts that are hard to get right by hand: many small and empty files around block and
+// cabinet boundaries, several folders, small split sizes, tiny file-count limits.
+void TestCabWriter::randomSets() {
+    std::mt19937 rng(20240115);
+    for (int round = 0; round < 100; ++round) {
+        CabSpec s;
+        const int folders = 1 + rng() % 3;
+        for (int f = 0; f < folders; ++f) {
+            s.folders.push_back({rng() % 2 ? Compression::MsZip : Compression::None});
+        }
+        const int files = 1 + rng() % 40;
+        for (int i = 0; i < files; ++i) {
+            const unsigned pick = rng() % 10;
+            const size_t size = pick < 2 ? 0 : pick < 6 ? rng() % 3000 : rng() % 90000;
+            CabFile f{numbered("r", round * 100 + i),
+                      rng() % 2 ? wordy(size, rng()) : noise(size, rng())};
+            f.folder = rng() % folders;
+            s.files.push_back(std::move(f));
+        }
+        if (rng() % 4 != 0) {
+            s.splitSize = 300 + rng() % 60000;
+        }
+        if (rng() % 4 == 0) {
+            s.maxFilesPerCabinet = 1 + rng() % 8;
+        }
+        if (rng() % 3 == 0) {
+            s.reserve = CabReserve{"hh", std::string(rng() % 3, 'f'), std::string(rng() % 5, 'd')};
+        }
+        s.mszipDictionary = rng() % 2;
+        QTemporaryDir tmp;
+        auto set = writeCabinetSet(s, tmp.path().toStdString());
+        for (const auto& img : set) {
+            if (s.splitSize) {
+                QVERIFY(img.layout.size <= *s.splitSize + 64 + 8 * (s.files.size() + 24));
+            }
+            if (s.maxFilesPerCabinet) {
+                QVERIFY(img.layout.fileEntries.size() <=
+                        std::max<size_t>(*s.maxFilesPerCabinet, s.files.size()));
+            }
+        }
+        const std::string where = numbered("round ", round);
+        verifyWithLibmspack(s, set, tmp.path().toStdString());
+        if (QTest::currentTestFailed()) {
+            QFAIL(where.c_str());
+        }
+    }
+}
+
+// Without restartFolderAfterSpan, files that start after the continued ones stay in the
+// continued folder (index 0), as some writers lay sets out.
+void TestCabWriter::continuedFolderKeptOpen() {
+    CabSpec s = spanningSpec(Compression::MsZip);
+    s.restartFolderAfterSpan = false;
+    auto set = buildCabinetSet(s);
+    QVERIFY(set.size() >= 3);
+    const CabLayout& second = set[1].layout;
+    QCOMPARE(second.folderEntries.size(), size_t(1));
+    QCOMPARE(second.fileFolders.front(), uint16_t(0xFFFD));
+    QVERIFY(std::count(second.fileFolders.begin(), second.fileFolders.end(), 0) >= 1);
+
+    s.restartFolderAfterSpan = true;
+    auto restarted = buildCabinetSet(s);
+    QVERIFY(restarted[1].layout.folderEntries.size() >= 2);
 }
 
 void TestCabWriter::buildAndWriteAgree() {
