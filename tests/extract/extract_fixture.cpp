@@ -15,13 +15,16 @@ QStringList ToolRun::errLines() const {
 ToolRun runTool(const QStringList& args, const QString& workDir, const QString& drives) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!drives.isEmpty()) env.insert("BRIMLET_DRIVES", drives);
+    if (!drives.isEmpty())
+        env.insert("BRIMLET_DRIVES", drives);
     p.setProcessEnvironment(env);
-    if (!workDir.isEmpty()) p.setWorkingDirectory(workDir);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QStringLiteral(BRIMLET_EXTRACT_PATH), args);
     ToolRun r;
-    if (!p.waitForFinished(60000)) return r;
+    if (!p.waitForFinished(60000))
+        return r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
@@ -38,12 +41,14 @@ QList<ListedCabinet> convertListing(const QByteArray& listing, QStringList* bad)
             cabinets.append({line.mid(9), {}});
         } else if (digit(0) && digit(1)) {
             if (cabinets.isEmpty()) {
-                if (bad) bad->append(line);
+                if (bad)
+                    bad->append(line);
                 continue;
             }
             cabinets.last().files.append(line.mid(40));
         } else if (digit(0) || (line.startsWith(' ') && digit(1))) {
-            if (bad) bad->append(line);
+            if (bad)
+                bad->append(line);
         }
     }
     return cabinets;
@@ -52,16 +57,18 @@ QList<ListedCabinet> convertListing(const QByteArray& listing, QStringList* bad)
 std::string noise(size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(rng());
+    for (char& c : s)
+        c = static_cast<char>(rng());
     return s;
 }
 
 std::string wordy(size_t n, unsigned seed) {
-    static const char* words[] = {"cabinet ", "folder ", "MSZIP ", "block ", "data\n",
-                                  "setup.inf ", "SYSTEM\\", "0123 ", "deflate ", "window "};
+    static const char* words[] = {"cabinet ",   "folder ",  "MSZIP ", "block ",   "data\n",
+                                  "setup.inf ", "SYSTEM\\", "0123 ",  "deflate ", "window "};
     std::mt19937 rng(seed);
     std::string s;
-    while (s.size() < n) s += words[rng() % 10];
+    while (s.size() < n)
+        s += words[rng() % 10];
     s.resize(n);
     return s;
 }

@@ -22,8 +22,7 @@ struct ToolRun {
 };
 
 // Runs brimlet-extract with `args` in `workDir`; `drives` sets BRIMLET_DRIVES when given.
-ToolRun runTool(const QStringList& args, const QString& workDir = {},
-                const QString& drives = {});
+ToolRun runTool(const QStringList& args, const QString& workDir = {}, const QString& drives = {});
 
 struct ListedCabinet {
     QString name;

@@ -36,7 +36,8 @@ QByteArray listOne(const CabFile& f, const QTemporaryDir& tmp) {
     s.cabinetNames = {"one.cab"};
     writeCabinetSet(s, tmp.path().toStdString());
     ToolRun r = runTool({"/D", tmp.filePath("one.cab")});
-    if (r.exitCode != 0) qWarning() << r.err;
+    if (r.exitCode != 0)
+        qWarning() << r.err;
     return r.out;
 }
 
@@ -51,17 +52,16 @@ void TestExtractListing::fileLineColumns_data() {
     QTest::newRow("morning") << int(dosDate(1996, 8, 24)) << int(dosTime(9, 50, 0))
                              << int(attr::Archive) << 36352
                              << "08-24-1996   9:50:00a  A---       36,352";
-    QTest::newRow("evening, read-only")
-        << int(dosDate(1996, 8, 24)) << int(dosTime(23, 13, 52))
-        << int(attr::Archive | attr::ReadOnly) << 1234567
-        << "08-24-1996  11:13:52p  A-R-    1,234,567";
+    QTest::newRow("evening, read-only") << int(dosDate(1996, 8, 24)) << int(dosTime(23, 13, 52))
+                                        << int(attr::Archive | attr::ReadOnly) << 1234567
+                                        << "08-24-1996  11:13:52p  A-R-    1,234,567";
     QTest::newRow("midnight") << int(dosDate(2024, 12, 31)) << int(dosTime(0, 0, 0)) << 0 << 0
                               << "12-31-2024  12:00:00a  ----            0";
     QTest::newRow("noon, hidden system")
         << int(dosDate(2000, 1, 2)) << int(dosTime(12, 5, 8)) << int(attr::Hidden | attr::System)
         << 999 << "01-02-2000  12:05:08p  -H-S          999";
-    QTest::newRow("invalid date still digits") << 0 << 0 << int(attr::Archive) << 1
-                                               << "00-00-1980  12:00:00a  A---            1";
+    QTest::newRow("invalid date still digits")
+        << 0 << 0 << int(attr::Archive) << 1 << "00-00-1980  12:00:00a  A---            1";
 }
 
 void TestExtractListing::fileLineColumns() {
@@ -79,7 +79,8 @@ void TestExtractListing::fileLineColumns() {
     const QByteArray out = listOne(f, tmp);
     QString line;
     for (const QByteArray& l : out.split('\n')) {
-        if (l.size() >= 2 && isdigit(l[0]) && isdigit(l[1])) line = QString::fromUtf8(l);
+        if (l.size() >= 2 && isdigit(l[0]) && isdigit(l[1]))
+            line = QString::fromUtf8(l);
     }
     QCOMPARE(line.left(40), prefix);
     QCOMPARE(line.mid(40), QString("dir\\Name With Blanks.txt"));
@@ -88,7 +89,8 @@ void TestExtractListing::fileLineColumns() {
 void TestExtractListing::blocksAndSummaries() {
     QTemporaryDir tmp;
     CabSpec s;
-    for (int i = 0; i < 12; ++i) s.files.push_back(file(std::to_string(i) + ".f", "x"));
+    for (int i = 0; i < 12; ++i)
+        s.files.push_back(file(std::to_string(i) + ".f", "x"));
     s.cabinetNames = {"Mixed_Case.CAB"};
     writeCabinetSet(s, tmp.path().toStdString());
     ToolRun r = runTool({"/D", tmp.filePath("Mixed_Case.CAB")});
@@ -108,18 +110,16 @@ void TestExtractListing::namesAsUtf8_data() {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<bool>("utf8Flag");
     QTest::addColumn<QString>("listed");
-    QTest::newRow("Windows-1252 letter") << QByteArray("caf\xe9.txt") << false
-                                         << QString::fromUtf8("café.txt");
-    QTest::newRow("Windows-1252 euro") << QByteArray("\x80uro") << false
-                                       << QString::fromUtf8("€uro");
+    QTest::newRow("Windows-1252 letter")
+        << QByteArray("caf\xe9.txt") << false << QString::fromUtf8("café.txt");
+    QTest::newRow("Windows-1252 euro")
+        << QByteArray("\x80uro") << false << QString::fromUtf8("€uro");
     QTest::newRow("undefined 1252 byte") << QByteArray("a\x81z") << false << "a?z";
-    QTest::newRow("UTF-8 flagged") << QByteArray("caf\xc3\xa9.txt") << true
-                                   << QString::fromUtf8("café.txt");
+    QTest::newRow("UTF-8 flagged")
+        << QByteArray("caf\xc3\xa9.txt") << true << QString::fromUtf8("café.txt");
     QTest::newRow("invalid UTF-8") << QByteArray("bad\xff\xfe") << true << "bad??";
-    QTest::newRow("control characters") << QByteArray("tab\there\x01\x7f") << false
-                                        << "tab?here??";
-    QTest::newRow("newline cannot split the line") << QByteArray("one\ntwo") << false
-                                                   << "one?two";
+    QTest::newRow("control characters") << QByteArray("tab\there\x01\x7f") << false << "tab?here??";
+    QTest::newRow("newline cannot split the line") << QByteArray("one\ntwo") << false << "one?two";
 }
 
 void TestExtractListing::namesAsUtf8() {
@@ -128,7 +128,8 @@ void TestExtractListing::namesAsUtf8() {
     QFETCH(QString, listed);
     QTemporaryDir tmp;
     CabFile f = file(stored.toStdString(), "data");
-    if (utf8Flag) f.attribs |= attr::NameIsUtf8;
+    if (utf8Flag)
+        f.attribs |= attr::NameIsUtf8;
     auto cabinets = convertListing(listOne(f, tmp));
     QCOMPARE(cabinets.size(), 1);
     QCOMPARE(cabinets[0].files, QStringList{listed});
@@ -140,7 +141,8 @@ void TestExtractListing::listingDecompressesNothing() {
     CabSpec s;
     s.files = {file("a.txt", wordy(70000, 2)), file("b.txt", wordy(100, 3))};
     auto images = buildCabinetSet(s);
-    for (uint32_t block : images[0].layout.dataBlocks) images[0].bytes[block + 8] = 'X';
+    for (uint32_t block : images[0].layout.dataBlocks)
+        images[0].bytes[block + 8] = 'X';
     writeFile(tmp.filePath("broken.cab").toStdString(), images[0].bytes);
     ToolRun r = runTool({"/D", tmp.filePath("broken.cab")});
     QCOMPARE(r.exitCode, 0);
@@ -187,7 +189,8 @@ void TestExtractListing::notACabinet() {
     QFETCH(QByteArray, content);
     QTemporaryDir tmp;
     const QString path = tmp.filePath("thing.cab");
-    if (!content.isNull()) writeFile(path.toStdString(), content.toStdString());
+    if (!content.isNull())
+        writeFile(path.toStdString(), content.toStdString());
     for (const QStringList& args : {QStringList{"/D", path}, QStringList{"/E", path}}) {
         ToolRun r = runTool(args, tmp.path());
         QCOMPARE(r.exitCode, 1);
