@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
+#include <string_view>
 
 namespace brimlet::catalogue {
 
@@ -52,17 +54,34 @@ void CatalogueRows::setAllSelected(bool on) {
 }
 
 void CatalogueRows::sortByName() {
-    // Fold each name once; comparing folded keys is far cheaper than a case-insensitive
-    // compare in every step of the sort.
-    std::vector<QString> keys(values_.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        int stored = int(i);
-        keys[i] = QStringView(text_)
-                      .mid(offsets_[stored], offsets_[stored + 1] - offsets_[stored])
-                      .toString()
-                      .toCaseFolded();
+    // Fold the names once, ASCII letters only, into one buffer beside the names, and give
+    // each row the first four folded characters as a number: most comparisons are decided by
+    // that number alone, and the rest compare the folded texts.
+    const qsizetype n = qsizetype(values_.size());
+    std::u16string folded(size_t(text_.size()), u'\0');
+    const char16_t* src = reinterpret_cast<const char16_t*>(text_.constData());
+    for (size_t i = 0; i < folded.size(); ++i) {
+        const char16_t c = src[i];
+        folded[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
     }
-    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return keys[a] < keys[b]; });
+    std::vector<std::uint64_t> prefix(static_cast<size_t>(n));
+    for (qsizetype row = 0; row < n; ++row) {
+        std::uint64_t key = 0;
+        const qsizetype begin = offsets_[row], end = offsets_[row + 1];
+        for (qsizetype k = 0; k < 4; ++k) {
+            key = (key << 16) | (begin + k < end ? folded[size_t(begin + k)] : 0);
+        }
+        prefix[size_t(row)] = key;
+    }
+    auto view = [&](int row) {
+        return std::u16string_view(folded).substr(size_t(offsets_[row]),
+                                                  size_t(offsets_[row + 1] - offsets_[row]));
+    };
+    std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+        if (prefix[size_t(a)] != prefix[size_t(b)])
+            return prefix[size_t(a)] < prefix[size_t(b)];
+        return view(a) < view(b);
+    });
 }
 
 }  // namespace brimlet::catalogue

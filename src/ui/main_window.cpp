@@ -10,6 +10,7 @@
 #include "ui/app_icon.h"
 #include "ui/frame_painter.h"
 #include "ui/hint_tracker.h"
+#include "ui/progress_window.h"
 
 namespace brimlet::ui {
 
@@ -200,6 +201,16 @@ void MainWindow::setDefaultButton(QPushButton* button) {
     defaultButton_ = button;
     if (button)
         button->setDefault(true);
+}
+
+ProgressWindow& MainWindow::LoadProgressWindow() {
+    if (!progressWindow_) progressWindow_ = new ProgressWindow(this);
+    return *progressWindow_;
+}
+
+void MainWindow::UnloadProgressWindow() {
+    if (progressWindow_) progressWindow_->Unload();
+    progressWindow_ = nullptr;
 }
 
 void MainWindow::activateFromOutside() {

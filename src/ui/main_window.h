@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include "ui/catalogue_list_view.h"
@@ -18,6 +19,7 @@
 namespace brimlet::ui {
 
 class HintTracker;
+class ProgressWindow;
 
 class MainWindow : public PersistentCanvas {
     Q_OBJECT
@@ -31,6 +33,11 @@ public:
     // The button that Enter presses when the focused control does not use Enter itself.
     QPushButton* defaultButton() const { return defaultButton_; }
     void setDefaultButton(QPushButton* button);
+
+    // The progress window, loaded when first asked for after an unload; owned by this window.
+    ProgressWindow& LoadProgressWindow();
+    void UnloadProgressWindow();
+    bool ProgressWindowLoaded() const { return !progressWindow_.isNull(); }
 
     // Brings the window to the front, restored if it was minimised (a second start of the
     // program asks for this).
@@ -90,6 +97,7 @@ protected:
 
 private:
     QPushButton* defaultButton_ = nullptr;
+    QPointer<ProgressWindow> progressWindow_;
 };
 
 // Twips to window pixels: 15 twips a pixel.

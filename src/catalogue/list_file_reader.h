@@ -1,0 +1,67 @@
+#pragma once
+
+// Reading a list file into the catalogue: the cabinet list (names in upper case, in file
+// order) and the active file list (entry names sorted without regard to case, each row
+// carrying its cabinet index), with the progress window for long lists and Abort.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QWidget;
+
+namespace brimlet::ui {
+class CatalogueListView;
+class MainWindow;
+}  // namespace brimlet::ui
+
+namespace brimlet::catalogue {
+
+class CatalogueRows;
+
+// Enables a control and its caption together; a disabled control shows grey text. Nothing
+// changes when the control's state already matches the value.
+void EnableWithLabel(QWidget* control, QLabel* label, int value);
+
+// What the reader needs of the selection: the active file list, and the refresh of the
+// selection caption with the Extract button.
+struct SelectionHooks {
+    std::function<ui::CatalogueListView&()> activeFileList;
+    std::function<void()> updateSelectionCount;
+};
+
+// Fills rows from a list file's text, everything after the header line: cabinet names go to
+// `cabinets` (upper case), file lines to `files` (unsorted). A line that is neither kind is
+// skipped. `keepGoing` is asked between lines, at most every few milliseconds of work, and
+// reading stops when it returns false. Returns false when stopped.
+bool ParseListFileBody(QStringView text, qsizetype start, CatalogueRows& files,
+                       CatalogueRows& cabinets, const std::function<bool(qint64 line)>& keepGoing);
+
+class ListFileReader : public QObject {
+    Q_OBJECT
+public:
+    ListFileReader(ui::MainWindow& window, SelectionHooks selection);
+
+    // Reads a list file (DOS-form path). The progress window is shown when asked for or for
+    // lists of more than 250 entries; it is unloaded at the end in any case. A file that
+    // cannot be read, or has no header, is reported and leaves an empty catalogue.
+    void ReadListFile(const QString& path, bool showProgress);
+
+    // The count captions and the controls that need a catalogue.
+    void UpdateCatalogueCounts();
+
+    // The first cabinet's path from the last list file read (also an aborted one).
+    QString CurrentCabinetPath;
+    // While set, changes of the cabinet drive and directory choosers are not passed on.
+    bool SuppressChooserChange = false;
+
+private:
+    void clearCatalogue();
+
+    ui::MainWindow& w_;
+    SelectionHooks selection_;
+};
+
+}  // namespace brimlet::catalogue

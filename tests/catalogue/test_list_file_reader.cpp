@@ -1,0 +1,265 @@
+// Reading list files into the catalogue: the cabinet list, the sorted file list with cabinet
+// indices, the captions, the progress window for long lists and Abort.
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+
+#include "catalogue/list_file_reader.h"
+#include "catalogue/list_file_text.h"
+#include "extract/file_selection.h"
+#include "platform/dos_drives.h"
+#include "platform/message_seam.h"
+#include "ui/main_window.h"
+#include "ui/progress_window.h"
+
+using namespace brimlet;
+namespace fs = std::filesystem;
+
+namespace {
+
+QStringList names(const ui::CatalogueListView& list) {
+    QStringList out;
+    for (int i = 0; i < list.rows().size(); ++i)
+        out << list.rows().name(i).toString();
+    return out;
+}
+
+QList<int> values(const ui::CatalogueListView& list) {
+    QList<int> out;
+    for (int i = 0; i < list.rows().size(); ++i)
+        out << list.rows().value(i);
+    return out;
+}
+
+// Counts the progress windows loaded on the main window.
+class ProgressWatch : public QObject {
+public:
+    explicit ProgressWatch(QWidget* w) { w->installEventFilter(this); }
+    int loaded = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ChildPolished &&
+            qobject_cast<ui::ProgressWindow*>(static_cast<QChildEvent*>(e)->child())) {
+            ++loaded;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+class TestListFileReader : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    fs::path c_;
+    std::unique_ptr<ui::MainWindow> w_;
+    extract::FileSelection* sel_ = nullptr;
+    catalogue::ListFileReader* reader_ = nullptr;
+
+    QString write(const char* name, const QByteArray& bytes) {
+        std::ofstream(c_ / "lists" / name, std::ios::binary) << bytes.toStdString();
+        return QString("C:\\LISTS\\") + name;
+    }
+
+    static QByteArray entries(int n) {
+        QByteArray body = QByteArray::number(n).rightJustified(5, '0') + " C:\\DISKS\\BIG.CAB\r\n";
+        body += "Cabinet BIG.CAB\r\n";
+        for (int i = 0; i < n; ++i)
+            body += "f" + QByteArray::number(i) + ".txt\t0\r\n";
+        return body;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(tmp_.isValid());
+        c_ = fs::path(tmp_.path().toStdString()) / "c";
+        fs::create_directories(c_ / "lists");
+        fs::create_directories(c_ / "Disks");
+        platform::DosDrives::instance().reset(
+            brimlet::drives::DriveMap::fromSpec("C=" + c_.string() + ";D=/nonexistent-drive"));
+    }
+
+    void init() {
+        w_ = std::make_unique<ui::MainWindow>();
+        w_->Load();
+        sel_ = new extract::FileSelection(*w_);
+        reader_ = new catalogue::ListFileReader(
+            *w_, {[this]() -> ui::CatalogueListView& { return sel_->ActiveFileList(); },
+                  [this] { sel_->UpdateSelectionCount(); }});
+        w_->cabDir->setPath("C:\\");
+        w_->show();
+    }
+    void cleanup() { w_.reset(); }
+
+    void twoCabinetExample() {
+        const QString path = write("set.caf",
+                                   "00003 C:\\DISKS\\SET_01.CAB\r\n"
+                                   "Cabinet SET_01.CAB\r\n"
+                                   "readme.txt\t0\r\n"
+                                   "setup.inf\t0\r\n"
+                                   "Cabinet SET_02.CAB\r\n"
+                                   "setup.dll\t1\r\n");
+        reader_->ReadListFile(path, false);
+        QCOMPARE(names(*w_->cabinetList), QStringList({"SET_01.CAB", "SET_02.CAB"}));
+        QCOMPARE(names(*w_->fileList1), QStringList({"readme.txt", "setup.dll", "setup.inf"}));
+        QCOMPARE(values(*w_->fileList1), QList<int>({0, 1, 0}));
+        QCOMPARE(reader_->CurrentCabinetPath, QString("C:\\DISKS\\SET_01.CAB"));
+        QCOMPARE(w_->li_files->text(), QString("3 &File(s) in Cabinet:"));
+        QCOMPARE(w_->li_cabs->text(), QString("2 &Cabinet(s):"));
+        QVERIFY(w_->fileList1->isEnabled() && w_->cabinetList->isEnabled());
+        QVERIFY(w_->extractDrive->isEnabled() && w_->extractDirLabel->isEnabled());
+        QVERIFY(!w_->extractButton->isEnabled());
+        QCOMPARE(w_->lb_selected->text(), QString("0 File selected"));
+        // The cabinet choosers moved to the cabinets' folder.
+        QCOMPARE(w_->cabDir->path(), QString("C:\\Disks"));
+        QVERIFY(!w_->ProgressWindowLoaded());
+    }
+
+    void linesOfEveryKind() {
+        const QString path = write("odd.ccf",
+                                   "00000 C:\\MISSING\\NET_01.CAB\r\n"
+                                   "orphan.txt\t-1\r\n"
+                                   "cabinet net_02.cab\r\n"
+                                   "My File.TXT\t0\r\n"
+                                   "not a line of either kind\r\n"
+                                   "\r\n"
+                                   "b.txt\t7 trailing\n"  // LF only, text after the number
+                                   "A.txt\t0\r\n"
+                                   "a.txt\t1\r\n");  // equal names keep file order
+        reader_->ReadListFile(path, false);
+        QCOMPARE(names(*w_->cabinetList), QStringList({"NET_02.CAB"}));
+        QCOMPARE(names(*w_->fileList1),
+                 QStringList({"A.txt", "a.txt", "b.txt", "My File.TXT", "orphan.txt"}));
+        QCOMPARE(values(*w_->fileList1), QList<int>({0, 1, 7, 0, -1}));
+        // The cabinets' folder does not exist: the choosers stay where they were.
+        QCOMPARE(w_->cabDir->path(), QString("C:\\"));
+        QCOMPARE(reader_->CurrentCabinetPath, QString("C:\\MISSING\\NET_01.CAB"));
+    }
+
+    void headerOnly() {
+        reader_->ReadListFile(write("set.caf", "00003 C:\\DISKS\\SET_01.CAB\r\n"), false);
+        reader_->ReadListFile(write("empty.ccf", "00000 C:\\DISKS\\X.CAB\r\n"), false);
+        QVERIFY(w_->fileList1->rows().empty() && w_->cabinetList->rows().empty());
+        QCOMPARE(w_->li_files->text(), QString("0 &File(s) in Cabinet:"));
+        QCOMPARE(w_->li_cabs->text(), QString("0 &Cabinet(s):"));
+        QVERIFY(!w_->extractDrive->isEnabled() && !w_->extractDir->isEnabled());
+        QVERIFY(!w_->extractButton->isEnabled());
+        QVERIFY(!w_->fileList1->isEnabled());
+    }
+
+    void unreadableFiles_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("missing") << "NONE.CCF" << QByteArray();
+        QTest::newRow("empty") << "empty0.ccf" << QByteArray("");
+        QTest::newRow("no header") << "nohead.ccf" << QByteArray("Cabinet A.CAB\r\na.txt\t0\r\n");
+    }
+    void unreadableFiles() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        reader_->ReadListFile(write("set.caf", entries(3)), false);
+        QCOMPARE(w_->fileList1->rows().size(), 3);
+        const QString path =
+            file == "NONE.CCF" ? "C:\\LISTS\\NONE.CCF" : write(file.toUtf8().constData(), bytes);
+        platform::MessageSeamScope seam([](const auto&) { return platform::MessageAnswer::Ok; });
+        reader_->ReadListFile(path, false);
+        QCOMPARE(int(seam.shown().size()), 1);
+        QVERIFY(seam.shown().front().text.contains(path.toUpper()));
+        QCOMPARE(seam.shown().front().icon, platform::MessageIcon::Stop);
+        QVERIFY(w_->fileList1->rows().empty() && w_->cabinetList->rows().empty());
+        QCOMPARE(w_->li_files->text(), QString("0 &File(s) in Cabinet:"));
+    }
+
+    void progressWindowThreshold_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("250") << 250 << false << false;
+        QTest::newRow("251") << 251 << false << true;
+        QTest::newRow("asked for") << 3 << true << true;
+    }
+    void progressWindowThreshold() {
+        QFETCH(int, count);
+        QFETCH(bool, asked);
+        QFETCH(bool, shown);
+        ProgressWatch watch(w_.get());
+        reader_->ReadListFile(write("n.ccf", entries(count)), asked);
+        QCOMPARE(watch.loaded > 0, shown);
+        QCOMPARE(w_->fileList1->rows().size(), count);
+        QVERIFY(!w_->ProgressWindowLoaded());  // unloaded at the end either way
+    }
+
+    void statusLineByExtension_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("ccf") << "one.ccf"
+                             << "Reading List File C:\\LISTS\\ONE.CCF";
+        QTest::newRow("caf") << "set.caf"
+                             << "Reading List File C:\\LISTS\\SET.CAF and chained";
+        QTest::newRow("ctf keeps the line") << "tmp.ctf"
+                                            << "Listing C:\\DISKS";
+    }
+    void statusLineByExtension() {
+        QFETCH(QString, file);
+        QFETCH(QString, status);
+        w_->LoadProgressWindow().statusLine()->setText("Listing C:\\DISKS");
+        QString seen;
+        QTimer::singleShot(0, this, [&] { seen = w_->LoadProgressWindow().statusLine()->text(); });
+        reader_->ReadListFile(write(file.toUtf8().constData(), entries(2)), true);
+        QCOMPARE(seen, status);
+    }
+
+    void abortLeavesEmptyLists() {
+        reader_->ReadListFile(write("set.caf", entries(3)), false);
+        QTimer::singleShot(0, this, [this] { w_->LoadProgressWindow().abortButton()->click(); });
+        const QString path = write("big.ccf", entries(20000));
+        reader_->ReadListFile(path, false);
+        QVERIFY(w_->fileList1->rows().empty());
+        QVERIFY(w_->cabinetList->rows().empty());
+        QCOMPARE(reader_->CurrentCabinetPath, QString("C:\\DISKS\\BIG.CAB"));
+        QCOMPARE(w_->li_files->text(), QString("0 &File(s) in Cabinet:"));
+        QVERIFY(!w_->ProgressWindowLoaded());
+    }
+
+    void fillsTheActiveList() {
+        sel_->SetSelectMode(2);
+        reader_->ReadListFile(write("one.ccf", entries(4)), false);
+        QCOMPARE(w_->fileList2->rows().size(), 4);
+        QVERIFY(w_->fileList1->rows().empty());
+        QVERIFY(w_->fileList2->isEnabled());
+    }
+
+    void windows1252Names() {
+        reader_->ReadListFile(write("old.ccf",
+                                    "00001 C:\\X.CAB\r\nCabinet X.CAB\r\n"
+                                    "caf\xe9 \x80.txt\t0\r\n"),
+                              false);
+        QCOMPARE(names(*w_->fileList1), QStringList({QString::fromUtf8("café €.txt")}));
+        reader_->ReadListFile(write("new.ccf",
+                                    "00001 C:\\X.CAB\r\nCabinet X.CAB\r\n"
+                                    "Grüße.txt\t0\r\n"),
+                              false);
+        QCOMPARE(names(*w_->fileList1), QStringList({QString::fromUtf8("Grüße.txt")}));
+    }
+
+    void leadingNumber_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("digits") << "00251" << qint64(251);
+        QTest::newRow("trailing text") << "7 x" << qint64(7);
+        QTest::newRow("negative") << "-1" << qint64(-1);
+        QTest::newRow("none") << "x1" << qint64(0);
+        QTest::newRow("empty") << "" << qint64(0);
+        QTest::newRow("huge") << "99999999999999999999" << qint64(2147483647);
+    }
+    void leadingNumber() {
+        QFETCH(QString, text);
+        QFETCH(qint64, value);
+        QCOMPARE(catalogue::LeadingNumber(text), value);
+    }
+};
+
+QTEST_MAIN(TestListFileReader)
+#include "test_list_file_reader.moc"
