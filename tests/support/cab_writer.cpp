@@ -313,7 +313,7 @@ private:
 
     void beginPhysical(size_t li, uint64_t chainBase, bool checkRoom) {
         if (checkRoom && splitting_ && !cur_.entries.empty() &&
-            used() + 8 + resF_ + 8 + resD_ + 1 > limit_) {
+            (used() + 8 + resF_ + 8 + resD_ + 1 > limit_ || cur_.entries.size() >= maxFiles_)) {
             rollClean();
         }
         cur_.folders.push_back(PhysicalFolder{li, {}});
