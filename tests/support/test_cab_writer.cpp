@@ -150,8 +150,8 @@ void verifyWithLibmspack(const CabSpec& spec, const std::vector<CabinetImage>& s
 }
 
 CabSpec spanningSpec(Compression comp) {
-    // Three cabinets; "big.bin" starts in the first and ends in the second, "huge.bin" runs
-    // from the second through the third into the fourth.
+    // About five cabinets of 100 KB: "big.bin" starts in the first and ends in the second,
+    // "huge.bin" starts in the second and passes through at least one cabinet whole.
     CabSpec s;
     s.folders = {{comp}};
     auto data = [comp](size_t n, unsigned seed) {
@@ -293,6 +293,7 @@ void TestCabWriter::spanningSet() {
             marks[nameAt(c, i)].push_back(set[c].layout.fileFolders[i]);
         }
     }
+    QCOMPARE(marks["big.bin"].size(), size_t(2));
     QCOMPARE(marks["big.bin"].front(), uint16_t(0xFFFE));
     QCOMPARE(marks["big.bin"].back(), uint16_t(0xFFFD));
     QVERIFY(std::count(marks["huge.bin"].begin(), marks["huge.bin"].end(), 0xFFFF) >= 1);
