@@ -1,5 +1,7 @@
 // The writer's output read back by libmspack: listing, extraction, sets, checksums.
+#include <fcntl.h>
 #include <mspack.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -55,6 +57,31 @@ std::string noise(size_t n, unsigned seed) {
     return s;
 }
 
+// libmspack warns on stderr when it joins cabinets whose continued folder holds one file that
+// ends there and one that goes on ("merged file ... not listed in both cabinets"), which the
+// small split sizes here make often; the merge itself is right. This keeps the log readable.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(dup(2)) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 2);
+            close(null);
+        }
+    }
+    ~QuietStderr() {
+        if (saved_ >= 0) {
+            dup2(saved_, 2);
+            close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
 struct MsFile {
     std::string name;
     uint32_t length;
@@ -84,6 +111,7 @@ public:
                 return d_->last_error(d_);
             }
             if (!cabs_.empty()) {
+                QuietStderr quiet;
                 int err = d_->append(d_, cabs_.back(), c);
                 if (err != MSPACK_ERR_OK) {
                     d_->close(d_, c);
