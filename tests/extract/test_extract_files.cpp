@@ -30,7 +30,8 @@ namespace {
 QStringList filesBelow(const QString& dir) {
     QStringList out;
     QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) out << QDir(dir).relativeFilePath(it.next());
+    while (it.hasNext())
+        out << QDir(dir).relativeFilePath(it.next());
     out.sort();
     return out;
 }
@@ -38,8 +39,8 @@ QStringList filesBelow(const QString& dir) {
 CabSpec namesCabinet() {
     CabSpec s;
     s.folders = {CabFolder{}, CabFolder{Compression::None}};
-    s.files = {file("README.TXT", "readme"),        file("setup.inf", "setup"),
-               file("System\\Foo.dll", "foo"),      file("system\\bar.DLL", "bar"),
+    s.files = {file("README.TXT", "readme"),       file("setup.inf", "setup"),
+               file("System\\Foo.dll", "foo"),     file("system\\bar.DLL", "bar"),
                file("data1.bin", noise(50000, 7)), file("data22.bin", "22")};
     s.files[4].folder = 1;
     s.cabinetNames = {"names.cab"};
@@ -51,20 +52,19 @@ CabSpec namesCabinet() {
 void TestExtractFiles::namesMatched_data() {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("extracted");
-    QTest::newRow("exact, other case") << QStringList{"readme.txt", "SETUP.INF"}
-                                       << QStringList{"README.TXT", "setup.inf"};
-    QTest::newRow("with its folder") << QStringList{"SYSTEM\\FOO.DLL"}
-                                     << QStringList{"System/Foo.dll"};
-    QTest::newRow("star crosses folders") << QStringList{"*.dll"}
-                                          << QStringList{"System/Foo.dll", "System/bar.DLL"};
-    QTest::newRow("question mark is one character") << QStringList{"DATA?.BIN"}
-                                                    << QStringList{"data1.bin"};
+    QTest::newRow("exact, other case")
+        << QStringList{"readme.txt", "SETUP.INF"} << QStringList{"README.TXT", "setup.inf"};
+    QTest::newRow("with its folder")
+        << QStringList{"SYSTEM\\FOO.DLL"} << QStringList{"System/Foo.dll"};
+    QTest::newRow("star crosses folders")
+        << QStringList{"*.dll"} << QStringList{"System/Foo.dll", "System/bar.DLL"};
+    QTest::newRow("question mark is one character")
+        << QStringList{"DATA?.BIN"} << QStringList{"data1.bin"};
     QTest::newRow("star dot star is everything")
-        << QStringList{"*.*"}
-        << QStringList{"README.TXT", "System/Foo.dll", "System/bar.DLL", "data1.bin",
-                       "data22.bin", "setup.inf"};
-    QTest::newRow("overlapping names extract once") << QStringList{"data*", "DATA22.BIN"}
-                                                    << QStringList{"data1.bin", "data22.bin"};
+        << QStringList{"*.*"} << QStringList{"README.TXT", "System/Foo.dll", "System/bar.DLL",
+                                             "data1.bin",  "data22.bin",     "setup.inf"};
+    QTest::newRow("overlapping names extract once")
+        << QStringList{"data*", "DATA22.BIN"} << QStringList{"data1.bin", "data22.bin"};
 }
 
 void TestExtractFiles::namesMatched() {
@@ -80,7 +80,8 @@ void TestExtractFiles::namesMatched() {
     QCOMPARE(QString::fromUtf8(r.out).count("Extracting "), extracted.size());
     for (const CabFile& f : s.files) {
         // Folders merge without regard to case ("System" and "system" are one folder).
-        QString path = QString::fromStdString(f.name).replace("\\", "/").replace("system/", "System/");
+        QString path =
+            QString::fromStdString(f.name).replace("\\", "/").replace("system/", "System/");
         if (extracted.contains(path)) {
             QVERIFY(readFile(tmp.filePath("out/" + path).toStdString()) == f.data);
         }
@@ -111,9 +112,8 @@ void TestExtractFiles::existingFile() {
     writeCabinetSet(namesCabinet(), tmp.path().toStdString());
     QDir().mkpath(tmp.filePath("out"));
     writeFile(tmp.filePath("out/setup.inf").toStdString(), "old contents");
-    ToolRun r = runTool(switches + QStringList{"/L", tmp.filePath("out"),
-                                               tmp.filePath("names.cab"), "setup.inf",
-                                               "readme.txt"});
+    ToolRun r = runTool(switches + QStringList{"/L", tmp.filePath("out"), tmp.filePath("names.cab"),
+                                               "setup.inf", "readme.txt"});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(readFile(tmp.filePath("out/setup.inf").toStdString()),
              std::string(replaced ? "setup" : "old contents"));
@@ -147,9 +147,12 @@ void TestExtractFiles::dataError() {
     const auto& blocks = images[0].layout.dataBlocks;
     QVERIFY(blocks.size() >= 3);
     const uint32_t second = blocks[2];  // blocks[0] is folder 0's only block
-    if (fault == "checksum") bytes[second + 8 + 100] ^= 0x55;
-    if (fault == "signature") bytes[second + 8] = 'X';  // MSZIP blocks start with "CK"
-    if (fault == "truncated") bytes.resize(second + 200);
+    if (fault == "checksum")
+        bytes[second + 8 + 100] ^= 0x55;
+    if (fault == "signature")
+        bytes[second + 8] = 'X';  // MSZIP blocks start with "CK"
+    if (fault == "truncated")
+        bytes.resize(second + 200);
     QTemporaryDir tmp;
     writeFile(tmp.filePath("broken.cab").toStdString(), bytes);
     ToolRun r = runTool({"/E", "/L", tmp.filePath("out"), tmp.filePath("broken.cab")});
@@ -170,7 +173,8 @@ void TestExtractFiles::manyNamesInOneRun() {
         CabFile f = file(name, wordy(size_t(50 + i % 300), unsigned(i)));
         f.folder = i % 3;
         s.files.push_back(f);
-        if (i % 3 == 0) names << QString::fromStdString(name).toUpper();  // 1,000 names
+        if (i % 3 == 0)
+            names << QString::fromStdString(name).toUpper();  // 1,000 names
     }
     s.cabinetNames = {"many.cab"};
     QTemporaryDir tmp;

@@ -73,8 +73,18 @@ std::optional<std::string> CabinetSet::openNative(const fs::path& native,
     part->path = native.string();
     part->diskName = native.filename().string();
     part->cab = cabd_->open(cabd_.get(), part->path.c_str());
+    int code = part->cab ? MSPACK_ERR_OK : cabd_.lastError();
+    if (code == MSPACK_ERR_DATAFORMAT) {
+        // Entries libmspack cannot take (an empty name, a bad folder index) reject the whole
+        // cabinet; read it again without them. Salvage mode is for reading headers only: it
+        // would also let extraction ignore bad checksums.
+        cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 1);
+        part->cab = cabd_->open(cabd_.get(), part->path.c_str());
+        cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 0);
+        if (part->cab)
+            warnings_.push_back(shownName + ": damaged file entries were skipped");
+    }
     if (!part->cab) {
-        int code = cabd_.lastError();
         if (code == MSPACK_ERR_OK)
             code = MSPACK_ERR_SIGNATURE;
         return shownName + ": " + mspackErrorText(code);

@@ -49,6 +49,9 @@ public:
     std::optional<std::string> prependPrevious(
         std::unordered_map<mscabd_file*, mscabd_file*>& remap);
 
+    // Warnings collected while opening cabinets; the caller reports and clears them.
+    std::vector<std::string>& warnings() { return warnings_; }
+
     // The error of the last appendNext() that failed: the chain ends there.
     const std::optional<std::string>& nextFailure() const { return nextFailure_; }
 
@@ -96,6 +99,7 @@ private:
     std::vector<std::pair<dev_t, ino_t>> seen_;
     size_t prepended_ = 0;
     std::optional<std::string> nextFailure_;
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace brimlet::extract

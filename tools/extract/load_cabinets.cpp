@@ -12,6 +12,7 @@ bool loadCabinets(const Options& options, CabinetSet& set, Reporter& report) {
         return false;
     }
     if (auto error = set.openFirst(*native)) {
+        reportWarnings(set, report);
         report.error(*error);
         return false;
     }
@@ -21,7 +22,14 @@ bool loadCabinets(const Options& options, CabinetSet& set, Reporter& report) {
             break;
         }
     }
+    reportWarnings(set, report);
     return true;
+}
+
+void reportWarnings(CabinetSet& set, Reporter& report) {
+    for (const std::string& w : set.warnings())
+        report.warning(w);
+    set.warnings().clear();
 }
 
 }  // namespace brimlet::extract

@@ -13,6 +13,9 @@ class CabinetSet;
 // cabinet itself cannot be opened (reported).
 bool loadCabinets(const Options& options, CabinetSet& set, Reporter& report);
 
+// Reports the set's collected warnings.
+void reportWarnings(CabinetSet& set, Reporter& report);
+
 int runList(const Options& options, Reporter& report);
 int runExtract(const Options& options, Reporter& report);
 
