@@ -84,6 +84,15 @@ void ProgressWindow::closeEvent(QCloseEvent* event) {
     abortButton_->click();
 }
 
+void ProgressWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // Disabling the owner reaches its owned windows too; this one must stay usable. A
+    // window can be enabled under a disabled owner, and the Abort button keeps its own
+    // disabled state.
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        setEnabled(true);
+}
+
 void ProgressWindow::pressAbort() {
     abortButton_->setEnabled(false);
     abortMark_ = QStringLiteral("X");

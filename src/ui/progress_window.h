@@ -21,7 +21,8 @@
 //                                is back in the event loop; it is loaded anew next time
 //
 // The user cannot close the window: a close request from the window manager counts as a
-// press of Abort.
+// press of Abort. The window stays enabled when the job disables the main window (Qt would
+// otherwise disable it with its owner), as Abort is the one thing the user can do then.
 
 #include <QDialog>
 #include <QLabel>
@@ -61,6 +62,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void pressAbort();

@@ -130,6 +130,34 @@ private slots:
         QCOMPARE(requests.count(), 2);
     }
 
+    // The job disables the main window before or after loading this one; Abort works
+    // either way, and a pressed Abort stays grey when the main window is enabled again.
+    void usableWhileMainWindowIsDisabled_data() {
+        QTest::addColumn<bool>("disableFirst");
+        QTest::newRow("disabled before loading") << true;
+        QTest::newRow("disabled after loading") << false;
+    }
+
+    void usableWhileMainWindowIsDisabled() {
+        QFETCH(bool, disableFirst);
+        QWidget owner;
+        owner.show();
+        if (disableFirst)
+            owner.setEnabled(false);
+        ProgressWindow w(&owner);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        owner.setEnabled(false);
+        QVERIFY(w.isEnabled());
+        QVERIFY(w.abortButton()->isEnabled());
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QCOMPARE(w.abortMark(), QString("X"));
+        owner.setEnabled(true);
+        owner.setEnabled(false);
+        QVERIFY(w.isEnabled());
+        QVERIFY(!w.abortButton()->isEnabled());
+    }
+
     void unload() {
         QWidget owner;
         QPointer<ProgressWindow> w = new ProgressWindow(&owner);
