@@ -60,7 +60,7 @@ AboutWindow::AboutWindow(QWidget* mainWindow)
     closeButton_ = new QPushButton(QStringLiteral("&Close"), this);
     closeButton_->setGeometry(TwipsRect(2145, 3480, 1155, 360));
     closeButton_->setDefault(true);
-    connect(closeButton_, &QPushButton::clicked, this, &AboutWindow::Unload);
+    connect(closeButton_, &QPushButton::clicked, this, [this] { Unload(); });
 
     // The window holds all of its content, with a margin.
     QRect content = iconShadowRect();
@@ -72,22 +72,26 @@ AboutWindow::AboutWindow(QWidget* mainWindow)
     setWindowTitle(QStringLiteral(" About..."));
 }
 
-void AboutWindow::ShowModal(QWidget* mainWindow) {
-    AboutWindow* window = nullptr;
-    for (AboutWindow* loaded : mainWindow->findChildren<AboutWindow*>(Qt::FindDirectChildrenOnly)) {
-        if (!loaded->unloaded_)
-            window = loaded;
+AboutWindow* AboutWindow::Loaded(QWidget* mainWindow) {
+    for (AboutWindow* w : mainWindow->findChildren<AboutWindow*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->unloaded_)
+            return w;
     }
+    return nullptr;
+}
+
+void AboutWindow::ShowModal(QWidget* mainWindow) {
+    AboutWindow* window = Loaded(mainWindow);
     if (!window)
         window = new AboutWindow(mainWindow);
     window->exec();
 }
 
-void AboutWindow::Unload() {
+void AboutWindow::Unload(bool showOwner) {
     if (unloaded_)
         return;
     unloaded_ = true;
-    hideAndShowOwner();
+    hideAndShowOwner(showOwner);
     deleteLater();
 }
 
@@ -103,15 +107,15 @@ void AboutWindow::paintEvent(QPaintEvent* event) {
 void AboutWindow::mousePressEvent(QMouseEvent* event) {
     // Only a click on the window itself, not one that a label passed on.
     if (!childAt(event->position().toPoint())) {
-        hideAndShowOwner();
+        hideAndShowOwner(true);
         return;
     }
     QDialog::mousePressEvent(event);
 }
 
-void AboutWindow::hideAndShowOwner() {
+void AboutWindow::hideAndShowOwner(bool showOwner) {
     hide();  // ends the modal display
-    if (QWidget* owner = parentWidget()) {
+    if (QWidget* owner = parentWidget(); owner && showOwner) {
         owner->show();
         owner->raise();
         owner->activateWindow();

@@ -25,6 +25,8 @@ public:
 
     // Shows the loaded about window of mainWindow, or a new one, modally.
     static void ShowModal(QWidget* mainWindow);
+    // The about window of mainWindow that is loaded (shown or hidden), if any.
+    static AboutWindow* Loaded(QWidget* mainWindow);
 
     QLabel* iconBox() const { return iconBox_; }
     QLabel* titleLine() const { return titleLine_; }
@@ -34,8 +36,9 @@ public:
     static QRect iconShadowRect();
 
     // Hides the window, shows the main window and deletes this one when control returns
-    // to the event loop.
-    void Unload();
+    // to the event loop. When the main window itself is unloading it must not be shown
+    // again (the program would not end): showOwner false leaves it alone.
+    void Unload(bool showOwner = true);
 
 public slots:
     // Esc presses Close.
@@ -46,7 +49,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void hideAndShowOwner();
+    void hideAndShowOwner(bool showOwner);
 
     QLabel* iconBox_;
     QLabel* titleLine_;
