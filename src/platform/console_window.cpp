@@ -1,5 +1,6 @@
 #include "platform/console_window.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -36,6 +37,14 @@ void ConsoleWindow::appendOutput(const QString& text) {
     end.movePosition(QTextCursor::End);
     end.insertText(shown);
     text_->verticalScrollBar()->setValue(text_->verticalScrollBar()->maximum());
+}
+
+void ConsoleWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A job disables the main window while the program runs, which reaches its owned
+    // windows too; the output must still be scrollable.
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        setEnabled(true);
 }
 
 QString ConsoleWindow::output() const {

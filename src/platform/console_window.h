@@ -23,6 +23,9 @@ public:
     // Everything shown so far.
     QString output() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QPlainTextEdit* text_;
 };

@@ -1,0 +1,170 @@
+#include "catalogue/command_runner.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/path_helpers.h"
+#include "app/process_values.h"
+#include "platform/dos_drives.h"
+#include "platform/dos_text.h"
+#include "platform/message_seam.h"
+#include "platform/screen_pointer.h"
+#include "platform/win_exec.h"
+#include "ui/progress_window.h"
+
+namespace brimlet::catalogue {
+
+namespace {
+
+using brimlet::ui::ProgressWindow;
+
+// How long one pass of the wait blocks on the program before the windows get their turn:
+// short enough that Abort and repaints are handled at once, long enough that the wait
+// sleeps instead of spinning.
+constexpr int kWaitSliceMs = 10;
+
+const QString kBatchName = QStringLiteral("brimrun.bat");
+
+void centre(ProgressWindow& window, QLabel* line) {
+    line->adjustSize();
+    line->move((window.width() - line->width()) / 2, line->y());
+}
+
+DosJobEnd endOf(const platform::ProgramOutcome& outcome) {
+    DosJobEnd end;
+    end.errorLines = outcome.errorLines;
+    end.exitStatus = outcome.exitStatus;
+    switch (outcome.ending) {
+        case platform::ProgramEnding::Exited:
+        case platform::ProgramEnding::Running:  // not reached: the wait outlasts the program
+            end.how = DosJobEnd::How::Exited;
+            end.errorText = outcome.errorLines.join(u'\n');
+            break;
+        case platform::ProgramEnding::Crashed:
+            end.how = DosJobEnd::How::Crashed;
+            end.errorText = outcome.errorText;
+            break;
+        case platform::ProgramEnding::FailedToStart:
+            end.how = DosJobEnd::How::NotStarted;
+            end.errorText = outcome.errorText;
+            break;
+    }
+    return end;
+}
+
+QString systemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void reportWriteError(QWidget* parent, const QString& description) {
+    platform::SetScreenPointer(platform::kPointerNormal);
+    const QString crLf = app::Process().CrLf;
+    platform::ShowMessage(
+        parent,
+        {app::MessageTitle(), QStringLiteral("An Error occurred: ") + crLf + crLf + description,
+         platform::MessageIcon::Stop, platform::MessageButtons::Ok});
+}
+
+}  // namespace
+
+void PrepareProgressWindow(ProgressWindow& window, JobState& job, const QString& status,
+                           const std::optional<QString>& target) {
+    QLabel* statusLine = window.statusLine();
+    statusLine->setText(status);
+    centre(window, statusLine);
+
+    QLabel* targetLine = window.targetLine();
+    if (target) {
+        targetLine->setText(QStringLiteral("To ") + platform::UpperCase(*target));
+        centre(window, targetLine);
+        targetLine->show();
+    } else {
+        targetLine->hide();
+    }
+
+    job.baseLine = window.marker(0)->y() + 1;
+    const int unit = statusLine->width() / 10;
+    const int left = statusLine->x();
+    for (int j = 0; j < ProgressWindow::kMarkerCount; ++j) {
+        QWidget* marker = window.marker(j);
+        marker->setGeometry(left + j * unit, job.baseLine, unit + 2, marker->height());
+    }
+
+    QPushButton* abort = window.abortButton();
+    abort->setEnabled(true);
+    abort->setDefault(true);  // Esc presses it too: the window's reject() does
+    window.setAbortMark(QString());
+
+    window.show();
+    window.repaint();
+}
+
+void StepProgressMarkers(ProgressWindow& window, JobState& job) {
+    if (job.raisedMarker >= 0) {
+        QWidget* back = window.marker(job.raisedMarker);
+        back->move(back->x(), job.baseLine);
+    }
+    job.raisedMarker = job.raisedMarker + 1 > 9 ? 0 : job.raisedMarker + 1;
+    QWidget* raised = window.marker(job.raisedMarker);
+    raised->move(raised->x(), job.baseLine + job.displacement);
+    job.displacement = -job.displacement;
+}
+
+DosJobEnd RunDosJob(ProgressWindow& window, JobState& job, const QString& commandLine, int show) {
+    QWidget* owner = window.parentWidget() ? window.parentWidget() : &window;
+    const platform::ExecStart start = platform::StartProgram(commandLine, show, owner);
+    job.instanceHandle = start.handle;
+    job.raisedMarker = -1;
+    job.displacement = 5;
+
+    while (platform::GetModuleUsage(job.instanceHandle) > 0) {
+        platform::WaitForModule(job.instanceHandle, kWaitSliceMs);
+        QCoreApplication::processEvents();  // a press of Abort is handled here
+        StepProgressMarkers(window, job);
+    }
+
+    if (start.handle < 32) {
+        DosJobEnd end;
+        end.errorText = start.error;
+        return end;
+    }
+    DosJobEnd end = endOf(platform::ModuleOutcome(job.instanceHandle));
+    platform::ReleaseModule(job.instanceHandle);
+    return end;
+}
+
+std::optional<QString> WriteBatchFile(const QString& directory, const QString& commandLine,
+                                      QWidget* parent) {
+    const QString path = app::AddBackslash(directory) + kBatchName;
+    const QString native = platform::DosDrives::instance().toNative(path);
+    if (native.isEmpty()) {
+        reportWriteError(parent, systemText(ENODEV));
+        return std::nullopt;
+    }
+    if (QFile::exists(native))
+        QFile::remove(native);  // if that fails, opening below empties it or fails
+
+    QFile file(native);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        reportWriteError(parent, file.errorString());
+        return std::nullopt;
+    }
+    const QByteArray line = commandLine.toUtf8() + "\r\n";
+    const bool written = file.write(line) == line.size() && file.flush();
+    const QString description = file.errorString();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) {
+        // A short write (a full disk) must not leave a batch file that runs half a command.
+        QFile::remove(native);
+        reportWriteError(parent, description);
+        return std::nullopt;
+    }
+    return path;
+}
+
+}  // namespace brimlet::catalogue

@@ -1,0 +1,82 @@
+#pragma once
+
+// The one way the program runs an outside command for a job: it prepares and shows the
+// progress window, starts the command with its console window shown or hidden, waits for
+// the program's end while moving the markers and keeping the windows alive, and leaves the
+// user's abort request in the window's mark for the caller. Commands whose output goes into
+// a file run through the one-line batch file "brimrun.bat" (WriteBatchFile).
+//
+// A job, as the callers drive it:
+//   JobState job;
+//   PrepareProgressWindow(*progress, job, status, target);
+//   DosJobEnd end = RunDosJob(*progress, job, commandLine, show);
+//   ... progress->abortMark() == "X": the user asked to abort (the program ran to its end)
+//   ... !end.succeeded(): tell the user end.errorText
+//
+// Abort never stops the program: the wait always lasts until it has ended.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+namespace brimlet::ui {
+class ProgressWindow;
+}
+
+namespace brimlet::catalogue {
+
+// The state of one job's marker animation, held by the caller for the job's duration.
+// Positions are pixels of the progress window.
+struct JobState {
+    int instanceHandle = 0;  // the started program's handle (an error code below 32)
+    int raisedMarker = -1;   // the marker off the base line; -1: none
+    int displacement = 5;    // the raised marker's offset; negated after every step
+    int baseLine = 0;        // the top of the marker row
+};
+
+// How the started program ended. The original reported every command as run; this tells a
+// start that failed and a tool that failed apart from success.
+struct DosJobEnd {
+    enum class How {
+        NotStarted,  // the program (or a line of the batch file) could not be started
+        Exited,      // it ended by itself with exitStatus
+        Crashed,     // it was ended by a signal
+    };
+    How how = How::NotStarted;
+    int exitStatus = 0;
+    // NotStarted and Crashed: what went wrong. Exited: the last lines of the error output
+    // joined by line breaks (often empty).
+    QString errorText;
+    QStringList errorLines;  // the last lines of the program's error output
+
+    bool succeeded() const { return how == How::Exited && exitStatus == 0; }
+};
+
+// Sets and centres the status line; "To " and the target in upper case on the target line
+// (or hides it); lines the ten markers up under the status line; enables Abort as the
+// default and cancel button; clears the abort mark; shows and repaints the window.
+void PrepareProgressWindow(ui::ProgressWindow& window, JobState& job, const QString& status,
+                           const std::optional<QString>& target);
+
+// One animation step: the raised marker back to the base line, the next one (after 9
+// comes 0) moved by the displacement, the displacement negated.
+void StepProgressMarkers(ui::ProgressWindow& window, JobState& job);
+
+// Starts the command (show 1: with a console window owned by the main window, 0: hidden)
+// and returns when the started program has ended; at once when it cannot be started. The
+// window stays responsive (Abort is processed here) and the markers move meanwhile.
+DosJobEnd RunDosJob(ui::ProgressWindow& window, JobState& job, const QString& commandLine,
+                    int show);
+
+// Writes "brimrun.bat" into the DOS-form directory: an old file of that name is replaced by
+// one holding exactly the command line and CR LF. Returns the batch file's DOS path; when it
+// cannot be written, restores the normal pointer, shows "An Error occurred: " with the
+// system's description of the failure, and returns nothing. The path is passed to
+// RunDosJob quoted (platform::QuoteArgument), as it may hold blanks.
+std::optional<QString> WriteBatchFile(const QString& directory, const QString& commandLine,
+                                      QWidget* parent = nullptr);
+
+}  // namespace brimlet::catalogue
