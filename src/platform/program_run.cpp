@@ -73,14 +73,16 @@ bool ProgramRun::launch(const QString& nativeProgram, const QStringList& argumen
             [this, process] { readOutput(process); });
     connect(process, &QProcess::readyReadStandardError, this,
             [this, process] { readErrors(process); });
+    // A program that fails to start never reports finished.
+    connect(process, &QProcess::finished, this, &ProgramRun::commandFinished);
+    process_ = process;
     process->start();
     if (!process->waitForStarted()) {
         error = QStringLiteral("%1: %2").arg(nativeProgram, process->errorString());
-        delete process;  // never started: no signal of it is pending
+        process_ = nullptr;
+        process->deleteLater();
         return false;
     }
-    connect(process, &QProcess::finished, this, &ProgramRun::commandFinished);
-    process_ = process;
     outcome_.ending = ProgramEnding::Running;
     return true;
 }

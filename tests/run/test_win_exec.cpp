@@ -69,6 +69,7 @@ private slots:
         writeFile(c("cabs/SETUP.EXE"), "x", true);
         writeFile(c("cabs/EXTRACT.EXE"), "x", true);
         writeFile(c("cabs/readme.txt"), "x");
+        writeFile(c("tools/broken"), "not a program", true);
         qputenv("BRIMLET_EXTRACT", kProbe.toUtf8());
     }
 
@@ -86,6 +87,8 @@ private slots:
         QTest::newRow("missing folder") << "C:\\NOWHERE\\PROG" << kExecPathNotFound << probe;
         QTest::newRow("windows program from a cabinet")
             << "C:\\CABS\\SETUP.EXE" << kExecBadFormat << probe;
+        QTest::newRow("executable bit, no program")
+            << "C:\\TOOLS\\BROKEN" << kExecBadFormat << probe;
         QTest::newRow("not executable") << "C:\\CABS\\README.TXT" << kExecAccessDenied << probe;
         QTest::newRow("missing batch") << "C:\\CABS\\BRIMRUN.BAT" << kExecFileNotFound << probe;
         QTest::newRow("cabinet tool missing")
