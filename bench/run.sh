@@ -72,6 +72,11 @@ add_cmd() {
     chmod +x "$script"
     local ok=1 got want
     rm -rf "$dir" && mkdir -p "$dir"
+    if [ "${5:-}" = "check-after" ]; then
+        # Too slow to run twice: timed once, and its output checked after the timing.
+        echo "$case|$name|$script|$dir|$kind" >>"$CASES_FILE"
+        return
+    fi
     case $kind in
         list:*)
             want=${kind#list:}
@@ -120,7 +125,8 @@ add_cmd named 7zz extract:sixty-named "7zz x -y -bd -o@DIR@ '$B/sixty.cab' @'$B/
 add_cmd named bsdtar extract:sixty-named "bsdtar -xf '$B/sixty.cab' -C @DIR@ -T '$B/sixty-names-slash.txt'"
 if [ "${BENCH_CABEXTRACT_LOOP:-1}" = 1 ]; then
     add_cmd named "cabextract-1000-runs" extract:sixty-named \
-        "while IFS= read -r n; do cabextract -q -d @DIR@ -F \"\$n\" '$B/sixty.cab' || exit 1; done <'$B/sixty-names-slash.txt'"
+        "while IFS= read -r n; do cabextract -q -d @DIR@ -F \"\$n\" '$B/sixty.cab' || exit 1; done <'$B/sixty-names-slash.txt'" \
+        check-after
 fi
 echo "named|gcab|-|cannot: gcab extracts everything or nothing" >>"$CASES_FILE"
 echo "named|cabextract|-|cannot in one run: -F takes one pattern" >>"$CASES_FILE"
@@ -128,14 +134,19 @@ echo "named|cabextract|-|cannot in one run: -F takes one pattern" >>"$CASES_FILE
 # --- timing ---------------------------------------------------------------------------------
 for c in list big-mszip big-stored named; do
     args=()
-    while IFS='|' read -r case name script dir; do
+    while IFS='|' read -r case name script dir late; do
         [ "$case" = "$c" ] && [ "$script" != "-" ] || continue
-        runs=$RUNS
-        [ "$name" = "cabextract-1000-runs" ] && runs=1
-        # hyperfine takes one run count for all commands: time slow ones on their own.
-        if [ "$runs" != "$RUNS" ]; then
-            hyperfine --runs "$runs" --prepare "rm -rf '$dir'; mkdir -p '$dir'" \
+        # hyperfine takes one run count for all commands: slow ones are timed on their own.
+        if [ -n "$late" ]; then
+            echo "timing $c/$name (once)" >&2
+            hyperfine --runs 1 --prepare "rm -rf '$dir'; mkdir -p '$dir'" \
                 --export-json "$OUT/$c-$name.json" -n "$name" "$script" >/dev/null
+            want=$(expect "${late#extract:}")
+            got=$(tree_summary "$dir")
+            if [ "$got" != "$want" ]; then
+                rm -f "$OUT/$c-$name.json"
+                echo "$case|$name|-|cannot: got $got, want $want" >>"$CASES_FILE"
+            fi
             continue
         fi
         args+=(--prepare "rm -rf '$dir'; mkdir -p '$dir'" -n "$name" "$script")
@@ -181,19 +192,19 @@ for c in ["list", "big-mszip", "big-stored", "named"]:
     lines.append("| tool | median (s) | mean ± sd (s) | ratio |")
     lines.append("|---|---:|---:|---:|")
     base = None
-    rows = []
+    rows = {}  # a later line for the same tool (a failed check after timing) wins
     for l in open(cases_file):
-        case, name, script, info = l.rstrip("\n").split("|", 3)
+        case, name, script, info = l.rstrip("\n").split("|")[:4]
         if case != c:
             continue
         r = results.get((c, name))
         if script == "-" or r is None:
-            rows.append((name, None, info if script == "-" else "not timed"))
+            rows[name] = (None, info if script == "-" else "not timed")
             continue
         if name == "brimlet-extract":
             base = r["median"]
-        rows.append((name, r, ""))
-    for name, r, note in rows:
+        rows[name] = (r, "")
+    for name, (r, note) in rows.items():
         if r is None:
             lines.append(f"| {name} | — | {note} | |")
             continue
