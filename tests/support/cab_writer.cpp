@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "cab_mszip.h"
+#include "cab_sink.h"
 
 namespace cabwriter {
 namespace {
@@ -61,48 +62,6 @@ struct Cabinet {
     uint64_t folderBytes = 0;
     uint64_t fileBytes = 0;
     uint64_t dataBytes = 0;
-};
-
-class Sink {
-public:
-    virtual ~Sink() = default;
-    virtual void write(const char* p, size_t n) = 0;
-    virtual void finish() {}
-    void write(const std::string& s) { write(s.data(), s.size()); }
-};
-
-class StringSink : public Sink {
-public:
-    explicit StringSink(std::string& out) : out_(out) {}
-    void write(const char* p, size_t n) override { out_.append(p, n); }
-
-private:
-    std::string& out_;
-};
-
-class FileSink : public Sink {
-public:
-    explicit FileSink(std::filesystem::path path)
-        : path_(std::move(path)), f_(std::fopen(path_.c_str(), "wb"), &std::fclose) {
-        if (!f_) {
-            throw CabWriterError("cannot create " + path_.string());
-        }
-        std::setvbuf(f_.get(), nullptr, _IOFBF, 1 << 20);
-    }
-    void write(const char* p, size_t n) override {
-        if (std::fwrite(p, 1, n, f_.get()) != n) {
-            throw CabWriterError("cannot write " + path_.string());
-        }
-    }
-    void finish() override {
-        if (std::fclose(f_.release()) != 0) {
-            throw CabWriterError("cannot write " + path_.string());
-        }
-    }
-
-private:
-    std::filesystem::path path_;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f_;
 };
 
 void appendU8(std::string& s, uint8_t v) {
