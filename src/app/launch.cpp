@@ -4,9 +4,10 @@
 #include <QFont>
 #include <QLoggingCategory>
 
+#include "app/main_controller.h"
+#include "app/main_window_life.h"
 #include "app/process_values.h"
 #include "app/title_text.h"
-#include "extract/file_selection.h"
 #include "platform/screen_pointer.h"
 #include "platform/single_instance.h"
 #include "ui/main_window.h"
@@ -38,9 +39,8 @@ std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance) {
                          qCInfo(lcLaunch) << "activated by a second start";
                          w->activateFromOutside();
                      });
-    window->setWindowTitle(process.AppTitle);
-    new extract::FileSelection(*window);  // owned by the window
-    window->Load();
+    MainController controller(*window);  // its parts are owned by the window
+    controller.life->Load();
     window->show();
     platform::SetScreenPointer(platform::kPointerNormal);
     return window;

@@ -1,0 +1,23 @@
+#include "app/main_controller.h"
+
+#include "app/main_window_life.h"
+#include "catalogue/list_file_reader.h"
+#include "extract/file_selection.h"
+#include "ui/main_window.h"
+#include "ui/main_window_behaviour.h"
+
+namespace brimlet::app {
+
+MainController::MainController(ui::MainWindow& w)
+    : window(w),
+      selection(new extract::FileSelection(w)),
+      reader(new catalogue::ListFileReader(
+          w, {[s = selection]() -> ui::CatalogueListView& { return s->ActiveFileList(); },
+              [s = selection] { s->UpdateSelectionCount(); }})),
+      life(new MainWindowLife(w, *selection)) {
+    ui::MainWindowJobs jobs;
+    jobs.aboutHandling = [l = life] { l->AboutHandling(); };
+    behaviour = new ui::MainWindowBehaviour(w, *selection, *reader, std::move(jobs));
+}
+
+}  // namespace brimlet::app

@@ -1,0 +1,31 @@
+#pragma once
+
+// Puts the main window's parts together: the selection, the catalogue reader, the jobs,
+// the window's behaviour and its life cycle. Everything is owned by the window.
+
+namespace brimlet::catalogue {
+class ListFileReader;
+}
+namespace brimlet::extract {
+class FileSelection;
+}
+namespace brimlet::ui {
+class MainWindow;
+class MainWindowBehaviour;
+}  // namespace brimlet::ui
+
+namespace brimlet::app {
+
+class MainWindowLife;
+
+struct MainController {
+    explicit MainController(ui::MainWindow& window);
+
+    ui::MainWindow& window;
+    extract::FileSelection* selection;
+    catalogue::ListFileReader* reader;
+    MainWindowLife* life;
+    ui::MainWindowBehaviour* behaviour;
+};
+
+}  // namespace brimlet::app

@@ -1,0 +1,184 @@
+#include "app/main_window_life.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "app/path_helpers.h"
+#include "app/process_values.h"
+#include "app/settings.h"
+#include "extract/file_selection.h"
+#include "platform/dos_drives.h"
+#include "platform/profile.h"
+#include "platform/screen_pointer.h"
+#include "ui/about_window.h"
+#include "ui/main_window.h"
+#include "ui/secondary_windows.h"
+
+namespace brimlet::app {
+
+namespace {
+
+constexpr int kTimerMs = 30000;
+
+// "0" / "1" of a check-box setting; anything else is the default, off.
+bool checkSetting(const QString& key) {
+    return SettingChoice(ReadSetting("Settings", key, "0", kSettingsFile), {0, 1}, 0) == 1;
+}
+
+QString folderSetting(const QString& key, const QString& fallback) {
+    const QString value = ReadSetting("Paths", key, "", kSettingsFile);
+    return value.isEmpty() || !DirectoryExists(value) ? fallback : value;
+}
+
+void write(const QString& section, const QString& key, const QString& value) {
+    platform::WritePrivateProfileString(section, key, value, kSettingsFile);
+}
+
+}  // namespace
+
+MainWindowLife::MainWindowLife(ui::MainWindow& window, extract::FileSelection& selection)
+    : QObject(&window), w_(window), selection_(selection) {
+    timer_.setInterval(kTimerMs);
+    connect(&timer_, &QTimer::timeout, this, &MainWindowLife::timerTick);
+    timer_.start();
+    w_.installEventFilter(this);
+    qApp->installEventFilter(this);  // the window sees key presses before its controls
+    connect(w_.exitButton, &QPushButton::clicked, this, [this] {
+        w_.close();
+        QCoreApplication::quit();
+    });
+}
+
+MainWindowLife::~MainWindowLife() {
+    qApp->removeEventFilter(this);
+}
+
+void MainWindowLife::Load() {
+    platform::SetScreenPointer(platform::kPointerHourglass);
+    SavedWindowWidth = w_.width();
+    SavedWindowHeight = w_.height();
+    RefreshTitle();
+    w_.Load();  // icon, centring, list 2 over list 1, grey choosers, frames
+
+    w_.temporaryCheck->setChecked(checkSetting("Temporary"));
+    w_.extractionConsoleCheck->setChecked(checkSetting("ShowDOS"));
+    w_.listingConsoleCheck->setChecked(checkSetting("ShowDOSCab"));
+    selection_.SetSelectMode(
+        SettingChoice(ReadSetting("Settings", "SelectMode", "1", kSettingsFile), {1, 2}, 1));
+
+    // Drive C's root is the current directory from now on; without a drive C, the first
+    // drive's.
+    platform::DosDrives& drives = platform::DosDrives::instance();
+    if (!drives.setCurrentDirectory("c:\\") && !drives.letters().isEmpty()) {
+        drives.setCurrentDirectory(drives.letters().left(1) + ":\\");
+    }
+    const QString current = drives.currentDirectory();
+    const QString cabinets = folderSetting("CABFiles", current);
+    const QString lists = folderSetting("CABListFiles", WindowsDirectory());
+    const QString extractTo = folderSetting("ExtractTo", WindowsDirectory());
+
+    w_.cabDrive->setDrive(cabinets);
+    w_.cabDir->setPath(cabinets);
+    w_.fileChooser->setPath(cabinets);
+    w_.listDrive->setDrive(lists);
+    w_.listDir->setPath(lists);
+    w_.extractDrive->setDrive(extractTo);
+    w_.extractDir->setPath(extractTo);
+
+    {
+        QSignalBlocker quiet(w_.fileType);
+        w_.fileType->addItems({"Cabinet File", "Cabinet Listfile"});
+        w_.fileType->setCurrentIndex(-1);
+    }
+    // Selecting the entry runs the file-type switch, which now sees the restored folders.
+    w_.fileType->setCurrentIndex(
+        SettingChoice(ReadSetting("Settings", "FileType", "0", kSettingsFile), {0, 1}, 0));
+    platform::SetScreenPointer(platform::kPointerNormal);
+    w_.setWindowTitle("Brimx");  // the first resize handling puts AppTitle in its place
+}
+
+void MainWindowLife::RefreshTitle() {
+    const QString& title = Process().AppTitle;
+    if (QGuiApplication::applicationDisplayName() != title) {
+        QGuiApplication::setApplicationDisplayName(title);
+    }
+    if (w_.windowTitle() != title)
+        w_.setWindowTitle(title);
+}
+
+void MainWindowLife::resizeHandling() {
+    if (w_.isMinimized()) {
+        timer_.stop();
+    } else if (!w_.isMaximized() && !w_.isFullScreen()) {
+        if (!timer_.isActive())
+            timer_.start();
+        if (w_.width() != SavedWindowWidth || w_.height() != SavedWindowHeight) {
+            w_.resize(SavedWindowWidth, SavedWindowHeight);  // the position stays
+        }
+    }
+    RefreshTitle();
+}
+
+void MainWindowLife::timerTick() {
+    if (!AboutWindowOpen) {
+        RefreshTitle();
+        return;
+    }
+    if (QApplication::activeWindow() == &w_) {
+        if (auto* about = w_.findChild<ui::AboutWindow*>())
+            about->activateWindow();
+    }
+}
+
+void MainWindowLife::AboutHandling() {
+    timer_.stop();
+    timer_.setInterval(1);
+    timer_.start();
+    AboutWindowOpen = true;
+    ui::AboutWindow::ShowModal(&w_);
+    AboutWindowOpen = false;
+    timer_.setInterval(kTimerMs);
+}
+
+void MainWindowLife::unloadHandling() {
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    write("Paths", "CABFiles", w_.cabDir->path());
+    write("Paths", "CABListFiles", w_.listDir->path());
+    write("Paths", "ExtractTo", w_.extractDir->path());
+    write("Settings", "FileType", QString::number(w_.fileType->currentIndex()));
+    write("Settings", "Temporary", w_.temporaryCheck->isChecked() ? "1" : "0");
+    write("Settings", "ShowDOS", w_.extractionConsoleCheck->isChecked() ? "1" : "0");
+    write("Settings", "ShowDOSCab", w_.listingConsoleCheck->isChecked() ? "1" : "0");
+    write("Settings", "SelectMode", QString::number(selection_.SelectMode()));
+    ui::UnloadSecondaryWindows(&w_);
+}
+
+bool MainWindowLife::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &w_) {
+        switch (event->type()) {
+            case QEvent::Resize:
+            case QEvent::WindowStateChange:
+            case QEvent::Show:
+                resizeHandling();
+                break;
+            case QEvent::Close:
+                unloadHandling();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (target && target->window() == &w_ && w_.isEnabled()) {
+            w_.aboutButton->click();
+            return true;  // no control receives the key
+        }
+    }
+    return false;
+}
+
+}  // namespace brimlet::app

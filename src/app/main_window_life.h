@@ -1,0 +1,51 @@
+#pragma once
+
+// The main window's life: loading (the settings restored into the controls), keeping its
+// designed size and its caption, the periodic timer, F1, the about window, and unloading
+// (the settings written back, the secondary windows closed).
+
+#include <QObject>
+#include <QTimer>
+
+namespace brimlet::extract {
+class FileSelection;
+}
+namespace brimlet::ui {
+class MainWindow;
+}
+
+namespace brimlet::app {
+
+class MainWindowLife : public QObject {
+    Q_OBJECT
+public:
+    MainWindowLife(ui::MainWindow& window, extract::FileSelection& selection);
+    ~MainWindowLife() override;
+
+    // The load handling; runs before the window is first shown.
+    void Load();
+    // Makes the application's title and the window's caption equal to AppTitle.
+    void RefreshTitle();
+    // The About button: the about window, modal, kept in front by the timer while open.
+    void AboutHandling();
+
+    bool AboutWindowOpen = false;
+    int SavedWindowWidth = 0;
+    int SavedWindowHeight = 0;
+    QTimer& timer() { return timer_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void resizeHandling();
+    void timerTick();
+    void unloadHandling();
+
+    ui::MainWindow& w_;
+    extract::FileSelection& selection_;
+    QTimer timer_;
+    bool unloaded_ = false;
+};
+
+}  // namespace brimlet::app

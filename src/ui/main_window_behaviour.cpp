@@ -1,0 +1,155 @@
+#include "ui/main_window_behaviour.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "app/path_helpers.h"
+#include "app/process_values.h"
+#include "catalogue/list_file_reader.h"
+#include "extract/file_selection.h"
+#include "platform/dos_drives.h"
+#include "platform/screen_pointer.h"
+#include "ui/file_list_viewer.h"
+#include "ui/main_window.h"
+
+namespace brimlet::ui {
+
+MainWindowBehaviour::MainWindowBehaviour(MainWindow& window, extract::FileSelection& selection,
+                                         catalogue::ListFileReader& reader, MainWindowJobs jobs)
+    : QObject(&window), w_(window), selection_(selection), reader_(reader), jobs_(std::move(jobs)) {
+    connect(w_.fileType, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            SwitchFileType();
+    });
+    connect(w_.cabDrive, &DriveChooser::driveChanged, this,
+            [this] { followDrive(w_.cabDrive, w_.cabDir, lastGoodCabDrive_, true); });
+    connect(w_.listDrive, &DriveChooser::driveChanged, this,
+            [this] { followDrive(w_.listDrive, w_.listDir, lastGoodListDrive_, false); });
+    connect(w_.extractDrive, &DriveChooser::driveChanged, this,
+            [this] { followDrive(w_.extractDrive, w_.extractDir, lastGoodExtractDrive_, false); });
+    connect(w_.cabDir, &DirectoryChooser::pathChanged, this, [this](const QString& path) {
+        if (!reader_.SuppressChooserChange)
+            w_.fileChooser->setPath(path);
+    });
+    connect(w_.listDir, &DirectoryChooser::pathChanged, this, [this](const QString& path) {
+        if (listFileMode())
+            w_.fileChooser->setPath(path);
+    });
+    for (DirectoryChooser* dir : {w_.cabDir, w_.listDir, w_.extractDir}) {
+        connect(dir, &DirectoryChooser::rightButtonPressed, this,
+                [this, dir] { directoryView(dir); });
+    }
+    connect(w_.fileChooser, &FileChooser::pathChanged, this,
+            &MainWindowBehaviour::UpdateReadControls);
+    connect(w_.fileChooser, &FileChooser::patternChanged, this,
+            &MainWindowBehaviour::UpdateReadControls);
+    connect(w_.fileChooser, &FileChooser::focusReceived, this,
+            [this] { w_.setDefaultButton(w_.bt_readdir); });
+    connect(w_.fileChooser, &QListWidget::itemDoubleClicked, this, [this] {
+        if (listFileMode()) {
+            w_.bt_readdir->click();
+        } else if (jobs_.confirmAndReadCabinet) {
+            jobs_.confirmAndReadCabinet();
+        }
+    });
+    connect(w_.bt_readdir, &QPushButton::clicked, this, [this] {
+        if (listFileMode()) {
+            ReadChosenListFile();
+        } else if (jobs_.createListFile) {
+            jobs_.createListFile();
+        }
+    });
+    connect(w_.extractButton, &QPushButton::clicked, this, [this] {
+        if (jobs_.startExtraction)
+            jobs_.startExtraction();
+    });
+    connect(w_.aboutButton, &QPushButton::clicked, this, [this] {
+        if (jobs_.aboutHandling)
+            jobs_.aboutHandling();
+    });
+}
+
+bool MainWindowBehaviour::listFileMode() const {
+    return w_.fileType->currentIndex() == 1;
+}
+
+void MainWindowBehaviour::SwitchFileType() {
+    w_.setUpdatesEnabled(false);
+    for (CatalogueListView* list : {&selection_.ActiveFileList(), w_.cabinetList}) {
+        list->catalogue().beginBulkChange();
+        list->rows().clear();
+        list->catalogue().endBulkChange();
+    }
+    reader_.UpdateCatalogueCounts();
+
+    const bool listMode = listFileMode();
+    const QString& current = platform::DosDrives::instance().currentDirectory();
+    DirectoryChooser* source = listMode ? w_.listDir : w_.cabDir;
+    w_.fi_q->setText(listMode ? "C&AB List Files:" : "C&AB Files:");
+    w_.fi_q->adjustSize();
+    w_.fileChooser->setPattern(listMode ? "*.caf;*.ccf" : "*.cab");
+    w_.fileChooser->setPath(app::DirectoryExists(source->path()) ? source->path() : current);
+    w_.bt_readdir->setText(listMode ? "&Read CAB List File" : "&Read CAB Directory");
+
+    catalogue::EnableWithLabel(w_.cabDrive, w_.cabDriveLabel, !listMode);
+    catalogue::EnableWithLabel(w_.cabDir, w_.cabDirLabel, !listMode);
+    w_.fileChooser->refresh();
+    UpdateReadControls();  // the refresh may have found other files
+    w_.setUpdatesEnabled(true);
+    if (w_.fileChooser->isVisible() && w_.fileChooser->isEnabled())
+        w_.fileChooser->setFocus();
+}
+
+void MainWindowBehaviour::UpdateReadControls() {
+    const bool hasFiles = w_.fileChooser->count() > 0;
+    const bool cabinetMode = !listFileMode();
+    for (QWidget* c : std::initializer_list<QWidget*>{w_.fileChooser, w_.fi_q, w_.bt_readdir}) {
+        c->setEnabled(hasFiles);
+    }
+    for (QWidget* c : std::initializer_list<QWidget*>{w_.chainedCheck, w_.temporaryCheck,
+                                                      w_.listingConsoleCheck}) {
+        c->setEnabled(hasFiles && cabinetMode);
+    }
+}
+
+void MainWindowBehaviour::ReadChosenListFile() {
+    const QString name = w_.fileChooser->fileName();
+    if (name.isEmpty())
+        return;
+    platform::SetScreenPointer(platform::kPointerHourglass);
+    reader_.ReadListFile(app::AddBackslash(w_.fileChooser->path()) + name, false);
+    platform::SetScreenPointer(platform::kPointerNormal);
+}
+
+void MainWindowBehaviour::followDrive(DriveChooser* drive, DirectoryChooser* dir, QString& lastGood,
+                                      bool suppressible) {
+    const QString letter = QString(drive->drive()) + ':';
+    if (suppressible && reader_.SuppressChooserChange) {
+        lastGood = letter;
+        return;
+    }
+    if (dir->setPath(letter)) {
+        lastGood = letter;
+        return;
+    }
+    // A drive whose root is missing or unreadable: back to the last good one, silently.
+    const QString back =
+        lastGood.isEmpty() ? platform::DosDrives::instance().currentDirectory().left(2) : lastGood;
+    if (back != letter)
+        drive->setDrive(back);
+}
+
+void MainWindowBehaviour::directoryView(DirectoryChooser* chooser) {
+    const QString dir = chooser->path();
+    if (!app::CheckDirectory(dir, &w_))
+        return;
+    if (app::Process().WinVersionCode == 95) {
+        // The desktop's file manager stands in for "explorer "; its result is not examined.
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(platform::DosDrives::instance().toNative(dir)));
+        return;
+    }
+    FileListViewer::ShowDirectory(&w_, dir);
+}
+
+}  // namespace brimlet::ui
