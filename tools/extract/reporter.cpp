@@ -6,14 +6,13 @@
 
 namespace brimlet::extract {
 
-namespace {
-
-void writeLine(std::string_view kind, std::string_view text) {
+void Reporter::writeLine(std::string_view kind, std::string_view text) {
     std::string line = "brimlet-extract: ";
     line += kind;
     for (char c : text)
         line += (c == '\n' || c == '\r') ? ' ' : c;  // one line, always
     line += '\n';
+    std::lock_guard guard(lock_);
     size_t done = 0;
     while (done < line.size()) {
         ssize_t w = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
@@ -22,8 +21,6 @@ void writeLine(std::string_view kind, std::string_view text) {
         done += size_t(w);
     }
 }
-
-}  // namespace
 
 void Reporter::error(std::string_view text) {
     failed_ = true;

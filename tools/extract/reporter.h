@@ -1,8 +1,10 @@
 #pragma once
 
 // Messages on standard error, one line each ("brimlet-extract: NAME: text"), and the
-// failure that decides the exit status.
+// failure that decides the exit status. Safe to use from several threads.
 
+#include <atomic>
+#include <mutex>
 #include <string_view>
 
 namespace brimlet::extract {
@@ -14,7 +16,10 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    bool failed_ = false;
+    void writeLine(std::string_view kind, std::string_view text);
+
+    std::atomic<bool> failed_ = false;
+    std::mutex lock_;
 };
 
 }  // namespace brimlet::extract

@@ -55,16 +55,17 @@ std::optional<std::string> Destination::open(const std::filesystem::path& dir,
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return dir.string() + ": cannot open the destination folder (" + errorText(errno) + ")";
-    out.emplace(Destination(UniqueFd(fd)));
+    out.emplace(UniqueFd(fd));
     return std::nullopt;
 }
 
 std::optional<std::string> Destination::folderFor(const std::vector<std::string>& folders,
-                                                  int& fd) {
+                                                  DirHandle& dir) {
     if (folders.empty()) {
-        fd = root_.get();
+        dir = root_;
         return std::nullopt;
     }
+    std::lock_guard guard(folderLock_);
     std::string key;
     for (const std::string& f : folders) {
         if (!key.empty())
@@ -72,29 +73,33 @@ std::optional<std::string> Destination::folderFor(const std::vector<std::string>
         key += folded(f);
     }
     if (auto it = open_.find(key); it != open_.end()) {
-        fd = it->second.get();
+        dir = it->second;
         return std::nullopt;
     }
+    // Stay far below the descriptor limit; handles still in use stay open until released.
     if (open_.size() >= 64)
-        open_.clear();  // stay far below the descriptor limit
+        open_.clear();
 
-    int parent = root_.get();
-    UniqueFd current;
+    DirHandle parent = root_;
     std::string prefix;
     std::string shown;
     for (const std::string& f : folders) {
         if (!prefix.empty())
             prefix += '/';
         prefix += folded(f);
-        auto [spell, fresh] = spelled_.try_emplace(prefix, f);
-        const std::string& name = spell->second;
+        const std::string& name = spelled_.try_emplace(prefix, f).first->second;
         if (!shown.empty())
             shown += '\\';
         shown += name;
-        if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (auto it = open_.find(prefix); it != open_.end()) {
+            parent = it->second;
+            continue;
+        }
+        if (::mkdirat(parent->get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
             return shown + ": cannot create folder (" + errorText(errno) + ")";
         }
-        int next = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int next =
+            ::openat(parent->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
             int err = errno;
             if (err == ELOOP || err == ENOTDIR) {
@@ -102,28 +107,40 @@ std::optional<std::string> Destination::folderFor(const std::vector<std::string>
             }
             return shown + ": cannot open folder (" + errorText(err) + ")";
         }
-        current = UniqueFd(next);
-        parent = next;
-        // Keep every opened prefix: the next file usually lives in the same folders.
-        if (prefix != key) {
-            int dupFd = ::fcntl(next, F_DUPFD_CLOEXEC, 0);
-            if (dupFd >= 0)
-                open_[prefix] = UniqueFd(dupFd);
-        }
+        parent = std::make_shared<const UniqueFd>(next);
+        open_[prefix] = parent;  // the next file usually lives in the same folders
     }
-    fd = current.get();
-    open_[key] = std::move(current);
+    dir = parent;
     return std::nullopt;
 }
 
-std::optional<std::string> Destination::createTemp(int dirFd, std::string& name, UniqueFd& fd) {
+Destination::Destination(UniqueFd root)
+    : root_(std::make_shared<const UniqueFd>(std::move(root))),
+      tempPrefix_(".brimlet-extract-" + std::to_string(::getpid()) + "-"),
+      anonymous_(::access("/proc/self/fd", X_OK) == 0) {}
+
+std::string Destination::nextTempName() {
+    return tempPrefix_ + std::to_string(tempCounter_++) + ".tmp";
+}
+
+std::optional<std::string> Destination::createPending(int dirFd, std::optional<PendingFile>& out) {
+    if (anonymous_) {
+        int f = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (f >= 0) {
+            out.emplace(*this, dirFd, std::string(), UniqueFd(f));
+            return std::nullopt;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return "cannot create the file (" + errorText(errno) + ")";
+        }
+        anonymous_ = false;  // this file system has no O_TMPFILE: use temporary names
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = ".brimlet-extract-" + std::to_string(::getpid()) + "-" +
-               std::to_string(tempCounter_++) + ".tmp";
+        std::string name = nextTempName();
         int f = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                          0666);
         if (f >= 0) {
-            fd = UniqueFd(f);
+            out.emplace(*this, dirFd, std::move(name), UniqueFd(f));
             return std::nullopt;
         }
         if (errno != EEXIST)
@@ -133,19 +150,40 @@ std::optional<std::string> Destination::createTemp(int dirFd, std::string& name,
 }
 
 PendingFile::~PendingFile() {
-    if (!done_) {
-        fd_.reset();
+    if (!done_ && !temp_.empty())
         ::unlinkat(dirFd_, temp_.c_str(), 0);
+}
+
+// Links the nameless file into the folder under `name`; fails with EEXIST on a taken name.
+int PendingFile::linkAs(const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+    if (::linkat(AT_FDCWD, self.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        return errno;
     }
+    return 0;
 }
 
 int PendingFile::commit(const std::string& leaf, bool replace) {
-    if (::close(fd_.get()) != 0) {
-        int err = errno;
-        (void)fd_.release();
-        return err;
+    if (temp_.empty()) {
+        int err = linkAs(leaf);
+        if (err != EEXIST || !replace) {
+            done_ = err == 0;
+            return err;
+        }
+        // Replacing: give the file a temporary name first, then rename it over the old one.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = dest_->nextTempName();
+            err = linkAs(name);
+            if (err == 0) {
+                temp_ = std::move(name);
+                break;
+            }
+            if (err != EEXIST)
+                return err;
+        }
+        if (temp_.empty())
+            return EEXIST;
     }
-    (void)fd_.release();
     int rc = replace ? ::renameat(dirFd_, temp_.c_str(), dirFd_, leaf.c_str())
                      : ::renameat2(dirFd_, temp_.c_str(), dirFd_, leaf.c_str(), RENAME_NOREPLACE);
     if (rc != 0 && !replace && errno == EINVAL) {

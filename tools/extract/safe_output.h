@@ -10,8 +10,11 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,48 +27,69 @@ namespace brimlet::extract {
 
 std::vector<std::string> safeComponents(std::string_view storedName);
 
+class PendingFile;
+
+// An open folder below the destination; it stays open while a handle is held.
+using DirHandle = std::shared_ptr<const UniqueFd>;
+
 class Destination {
 public:
     // Opens (creating when missing) the destination folder. Error text on failure.
     static std::optional<std::string> open(const std::filesystem::path& dir,
                                            std::optional<Destination>& out);
 
-    // The descriptor of the folder for `folders` (created as needed), or an error text.
-    // Folders are merged without regard to ASCII case within one run, as DOS would.
-    std::optional<std::string> folderFor(const std::vector<std::string>& folders, int& fd);
+    // The folder for `folders` (created as needed), or an error text. Folders are merged
+    // without regard to ASCII case within one run, as DOS would.
+    std::optional<std::string> folderFor(const std::vector<std::string>& folders, DirHandle& dir);
 
-    // A new temporary file in `dirFd`. Error text on failure.
-    std::optional<std::string> createTemp(int dirFd, std::string& name, UniqueFd& fd);
+    // A new file in `dirFd` that has no name yet (O_TMPFILE), or a temporary name where the
+    // file system cannot do that. Error text on failure.
+    std::optional<std::string> createPending(int dirFd, std::optional<PendingFile>& out);
 
-    Destination(Destination&&) = default;
-    Destination& operator=(Destination&&) = default;
+    explicit Destination(UniqueFd root);
+    Destination(const Destination&) = delete;
+    Destination& operator=(const Destination&) = delete;
 
 private:
-    explicit Destination(UniqueFd root) : root_(std::move(root)) {}
+    friend class PendingFile;
 
-    UniqueFd root_;
-    std::unordered_map<std::string, UniqueFd> open_;        // folded folder path -> fd
+    // An open folder below the destination; it stays open while a handle is held.
+    using DirHandle = std::shared_ptr<const UniqueFd>;
+    std::string nextTempName();
+
+    DirHandle root_;
+    std::mutex folderLock_;  // extraction threads share the folder descriptors
+    std::unordered_map<std::string, DirHandle> open_;       // folded folder path -> folder
     std::unordered_map<std::string, std::string> spelled_;  // folded path -> first spelling
-    uint64_t tempCounter_ = 0;
+    std::string tempPrefix_;                                // ".brimlet-extract-<pid>-"
+    std::atomic<uint64_t> tempCounter_ = 0;
+    std::atomic<bool> anonymous_ = true;  // O_TMPFILE and /proc/self/fd are usable
 };
 
-// A temporary file that is removed unless it was renamed into place.
+// A file being written: it gets its real name only in commit(). Until then it is either
+// nameless (and vanishes by itself if the tool dies) or under a temporary name that the
+// destructor removes.
 class PendingFile {
 public:
-    PendingFile(int dirFd, std::string tempName, UniqueFd fd)
-        : dirFd_(dirFd), temp_(std::move(tempName)), fd_(std::move(fd)) {}
+    PendingFile(Destination& dest, int dirFd, std::string tempName, UniqueFd fd)
+        : dest_(&dest), dirFd_(dirFd), temp_(std::move(tempName)), fd_(std::move(fd)) {}
     ~PendingFile();
+    PendingFile(PendingFile&&) = default;
+    PendingFile& operator=(PendingFile&&) = delete;
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
     int fd() const { return fd_.get(); }
-    // Closes the file and renames it to `leaf`; without `replace` an existing name is kept
-    // and the call fails with EEXIST. Returns 0 or an errno value.
+    // Gives the file the name `leaf`; without `replace` an existing name is kept and the
+    // call fails with EEXIST. Returns 0 or an errno value.
     int commit(const std::string& leaf, bool replace);
 
 private:
+    int linkAs(const std::string& name);
+
+    Destination* dest_;
     int dirFd_;
-    std::string temp_;
+    std::string temp_;  // empty while the file has no name
     UniqueFd fd_;
     bool done_ = false;
 };
