@@ -10,13 +10,13 @@
 #include <fstream>
 #include <memory>
 
-#include "cab_writer.h"
 #include "catalogue/list_file_creation.h"
 #include "catalogue/list_file_reader.h"
 #include "extract/file_selection.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
+#include "support/cab_writer.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
 
@@ -166,8 +166,10 @@ private slots:
         c_ = fs::path(tmp_->path().toStdString()) / "c";
         fs::create_directories(c_ / "lists");
         writeSet(c_ / "cabs", {"set_01.cab", "set_02.cab", "set_03.cab"});
-        platform::DosDrives::instance().reset(
-            brimlet::drives::DriveMap::fromSpec("C=" + c_.string()));
+        // The tool resolves the DOS paths of its command line through the same drive map.
+        const std::string drives = "C=" + c_.string();
+        qputenv("BRIMLET_DRIVES", QByteArray::fromStdString(drives));
+        platform::DosDrives::instance().reset(brimlet::drives::DriveMap::fromSpec(drives));
 
         w_ = std::make_unique<ui::MainWindow>();
         w_->Load();
@@ -254,15 +256,19 @@ private slots:
 
     void temporaryList_data() {
         QTest::addColumn<bool>("chained");
+        QTest::addColumn<bool>("console");
         QTest::addColumn<int>("entries");
-        QTest::newRow("single") << false << 3;
-        QTest::newRow("chained") << true << 7;
+        QTest::newRow("single") << false << false << 3;
+        QTest::newRow("chained") << true << false << 7;
+        QTest::newRow("chained, console shown") << true << true << 7;
     }
     void temporaryList() {
         QFETCH(bool, chained);
+        QFETCH(bool, console);
         QFETCH(int, entries);
         MessageSeamScope seam([](const auto&) { return MessageAnswer::Ok; });
         w_->chainedCheck->setChecked(chained);
+        w_->listingConsoleCheck->setChecked(console);
         w_->temporaryCheck->setChecked(true);
         creator_->CreateListFile();
         QCOMPARE(int(seam.shown().size()), 0);
@@ -270,6 +276,27 @@ private slots:
         QCOMPARE(filesIn(c_ / "lists"), QStringList());
         QCOMPARE(w_->fileList1->rows().size(), entries);
         QCOMPARE(w_->li_files->text(), QString::number(entries) + " &File(s) in Cabinet:");
+        checkJobEnded();
+    }
+
+    void longList() {
+        // Enough entries for the reader's own progress window, read inside the job's.
+        cabwriter::CabSpec spec;
+        for (int i = 0; i < 1200; ++i)
+            spec.files.push_back(file("F" + std::to_string(i) + ".TXT", "x"));
+        spec.cabinetNames = {"big.cab"};
+        cabwriter::writeCabinetSet(spec, c_ / "cabs");
+        w_->fileChooser->refresh();
+        chooseCabinet("C:\\cabs", "big.cab", "C:\\lists");
+
+        MessageSeamScope seam([](const auto&) { return MessageAnswer::Ok; });
+        creator_->CreateListFile();
+        QCOMPARE(int(seam.shown().size()), 0);
+        const QByteArray list = readFile(c_ / "lists" / "big.ccf");
+        QVERIFY(list.startsWith("01200 C:\\cabs\\big.cab\r\nCabinet BIG.CAB\r\nf0.txt\t0\r\n"));
+        QVERIFY(list.endsWith("\r\nf1199.txt\t0\r\n"));
+        QCOMPARE(w_->fileList1->rows().size(), 1200);
+        QCOMPARE(w_->li_files->text(), QString("1200 &File(s) in Cabinet:"));
         checkJobEnded();
     }
 
@@ -283,7 +310,7 @@ private slots:
         QTest::newRow("missing part of a chained set")
             << "gap_01.cab" << true << QString() << "gap_02.cab";
         QTest::newRow("tool missing") << "set_01.cab" << false << "/nonexistent/brimlet-extract"
-                                      << "/nonexistent/brimlet-extract";
+                                      << "brimlet-extract was not found";
     }
     void listingFails() {
         QFETCH(QString, cabinet);
@@ -396,7 +423,7 @@ private slots:
         QFETCH(QStringList, lines);
         loadOldCatalogue();
         if (problem.isEmpty())
-            w_->fileChooser->setFileName(QString());
+            w_->fileChooser->setCurrentRow(-1);
         else
             fs::remove_all(c_ / problem.toStdString());
         MessageSeamScope seam([](const auto&) { return MessageAnswer::Ok; });
@@ -438,6 +465,7 @@ private slots:
     void confirmation() {
         QFETCH(MessageAnswer, answer);
         QFETCH(bool, pressed);
+        w_->bt_readdir->setEnabled(true);
         QSignalSpy clicks(w_->bt_readdir, &QPushButton::clicked);
         MessageSeamScope seam([answer](const auto&) { return answer; });
         QCOMPARE(creator_->ConfirmAndRead(), pressed);
