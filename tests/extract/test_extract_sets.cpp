@@ -161,18 +161,23 @@ void TestExtractSets::spanningFile() {
 void TestExtractSets::wholeSetExtracted_data() {
     QTest::addColumn<bool>("restartFolders");
     QTest::addColumn<int>("splitSize");
-    QTest::newRow("folder restarts after a span") << true << 75000;
+    QTest::addColumn<bool>("reserve");
+    QTest::newRow("folder restarts after a span") << true << 75000 << false;
     // The continued folder goes on with a file that starts in the second cabinet: libmspack
     // drops its entry when it merges the folder; the tool must still list and extract it.
     // (With three such cabinets libmspack refuses the merge itself.)
-    QTest::newRow("folder goes on after a span") << false << 120000;
+    QTest::newRow("folder goes on after a span") << false << 120000 << false;
+    QTest::newRow("reserve fields") << true << 75000 << true;
 }
 
 void TestExtractSets::wholeSetExtracted() {
     QFETCH(bool, restartFolders);
     QFETCH(int, splitSize);
+    QFETCH(bool, reserve);
     QTemporaryDir tmp;
     CabSpec s = spec_;
+    if (reserve)
+        s.reserve = CabReserve{std::string(20, 'h'), "ff", std::string(7, 'd')};
     s.restartFolderAfterSpan = restartFolders;
     s.splitSize = uint64_t(splitSize);
     const auto images = writeCabinetSet(s, tmp.filePath("cabs").toStdString());

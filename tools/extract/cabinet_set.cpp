@@ -204,7 +204,9 @@ std::optional<std::string> CabinetSet::appendNext() {
     }
 
     mscabd_folder* leftFolder = lastFolder();
-    mscabd_file* leftTail = lastOf(parts_.front()->cab->files);
+    if (!listTail_)
+        listTail_ = lastOf(parts_.front()->cab->files);
+    mscabd_file* leftTail = listTail_;
     std::vector<Snapshot> snaps = snapshotFolder(right->files, right->cab->folders);
     std::vector<mscabd_file*> original = right->files;
 

@@ -99,6 +99,7 @@ private:
     std::vector<std::pair<dev_t, ino_t>> seen_;
     size_t prepended_ = 0;
     std::optional<std::string> nextFailure_;
+    mscabd_file* listTail_ = nullptr;  // the last entry of the merged list, once known
     std::vector<std::string> warnings_;
 };
 

@@ -23,7 +23,7 @@ int runList(const Options& options, Reporter& report) {
     NameMatcher matcher(options.names);
     listing.banner();
     for (auto& part : set.parts()) {
-        listing.beginCabinet(part->diskName);
+        listing.beginCabinet(displayName(part->diskName, true));
         for (mscabd_file* f : part->files) {
             std::string shown =
                 displayName(f->filename ? f->filename : "", f->attribs & MSCAB_ATTRIB_UTF_NAME);
