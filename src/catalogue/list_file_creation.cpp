@@ -61,6 +61,7 @@ ListingNames DeriveListingNames(const QString& cabinetDirectory, const QString& 
     names.rawListing = app::AddBackslash(listDirectory) + app::FileBaseName(cabinetFile) + ".CAL";
     const char* extension = temporary ? "ctf" : chained ? "caf" : "ccf";
     names.listFile = names.rawListing.chopped(3) + extension;
+    names.temporary = temporary;
     names.commandLine = batchArgument(platform::UpperCase(cabinetDir + "Extract")) + u' ' +
                         (chained ? "/A " : "") + "/D " +
                         batchArgument(platform::UpperCase(names.cabinetPath)) + " > " +
@@ -240,7 +241,7 @@ void ListFileCreator::convert(const ListingNames& names, JobState& job) {
 
     if (!aborted)
         reader_.ReadListFile(names.listFile, true);
-    if (w_.temporaryCheck->isChecked())
+    if (names.temporary)
         removeFile(names.listFile);
 }
 

@@ -23,10 +23,11 @@ struct JobState;
 
 // The names one job works with, from the main window's choosers and check boxes.
 struct ListingNames {
-    QString cabinetPath;  // cabinet directory, backslash, the chosen file name
-    QString rawListing;   // list-file directory, backslash, base name, ".CAL"
-    QString listFile;     // the raw listing with "ctf", "caf" or "ccf" for "CAL"
-    QString commandLine;  // the tool's command line for the batch file
+    QString cabinetPath;     // cabinet directory, backslash, the chosen file name
+    QString rawListing;      // list-file directory, backslash, base name, ".CAL"
+    QString listFile;        // the raw listing with "ctf", "caf" or "ccf" for "CAL"
+    QString commandLine;     // the tool's command line for the batch file
+    bool temporary = false;  // the list file is deleted once it has been read
 };
 
 // Derives the names. The command line runs EXTRACT in the cabinet directory, "/A " when

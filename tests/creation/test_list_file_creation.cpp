@@ -456,6 +456,25 @@ private slots:
         checkJobEnded();
     }
 
+    void listFileCannotBeCreated() {
+        // A folder in the way of the list file.
+        fs::create_directories(c_ / "lists" / "set_01.ccf");
+        loadOldCatalogue();
+        MessageSeamScope seam([](const auto&) { return MessageAnswer::Ok; });
+        creator_->CreateListFile();
+
+        QCOMPARE(int(seam.shown().size()), 1);
+        const QStringList lines = seam.shown().front().text.split("\r\n");
+        QCOMPARE(lines.mid(0, 3),
+                 QStringList({"The List File", "C:\\LISTS\\SET_01.CCF", "cannot be created:"}));
+        QCOMPARE(lines.size(), 4);
+        // The raw listing is gone with the batch file; the folder is left alone.
+        QCOMPARE(filesIn(c_ / "lists"), QStringList({"set_01.ccf"}));
+        QVERIFY(fs::is_directory(c_ / "lists" / "set_01.ccf"));
+        checkOldCatalogue();
+        checkJobEnded();
+    }
+
     void confirmation_data() {
         QTest::addColumn<MessageAnswer>("answer");
         QTest::addColumn<bool>("pressed");
