@@ -205,36 +205,47 @@ void TestExtractSets::wholeSetExtracted() {
 }
 
 void TestExtractSets::missingPart_data() {
-    QTest::addColumn<QStringList>("args");  // %1 = the first cabinet
-    QTest::addColumn<QString>("wanted");    // must not appear in the destination
-    QTest::newRow("listing /A") << QStringList{"/D", "/A", "%1"} << QString();
-    QTest::newRow("extracting /A") << QStringList{"/E", "/A", "%1"} << "span_a.bin";
-    QTest::newRow("extracting a spanning file") << QStringList{"%1", "span_a.bin"} << "span_a.bin";
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<QStringList>("args");       // %1, %2: the first and second cabinet
+    QTest::addColumn<QString>("headerName");     // how the header names the missing one
+    QTest::addColumn<QStringList>("extracted");  // what the destination holds afterwards
+    QTest::newRow("listing /A") << "set_02.cab" << QStringList{"/D", "/A", "%1"} << "Set_02.Cab"
+                                << QStringList{};
+    QTest::newRow("extracting /A") << "set_02.cab" << QStringList{"/E", "/A", "%1"} << "Set_02.Cab"
+                                   << QStringList{"first.txt"};
+    QTest::newRow("extracting a spanning file")
+        << "set_02.cab" << QStringList{"%1", "span_a.bin", "first.txt"} << "Set_02.Cab"
+        << QStringList{"first.txt"};
+    // middle.txt starts a new folder in the second cabinet: it needs nothing before it.
+    QTest::newRow("the start of a spanning file")
+        << "set_01.cab" << QStringList{"%2", "span_a.bin", "middle.txt"} << "SET_01.CAB"
+        << QStringList{"middle.txt"};
 }
 
 void TestExtractSets::missingPart() {
+    QFETCH(QString, removed);
     QFETCH(QStringList, args);
-    QFETCH(QString, wanted);
+    QFETCH(QString, headerName);
+    QFETCH(QStringList, extracted);
     QTemporaryDir tmp;
     writeCabinetSet(spec_, tmp.filePath("cabs").toStdString());
-    QVERIFY(QFile::remove(tmp.filePath("cabs/set_02.cab")));
-    for (QString& a : args)
+    QVERIFY(QFile::remove(tmp.filePath("cabs/" + removed)));
+    for (QString& a : args) {
         a.replace("%1", tmp.filePath("cabs/set_01.cab"));
+        a.replace("%2", tmp.filePath("cabs/set_02.cab"));
+    }
     ToolRun r = runTool(QStringList{"/L", tmp.filePath("out")} + args);
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(QString::fromUtf8(r.err).contains("Set_02.Cab"), r.err);  // the name it looked for
+    QVERIFY2(QString::fromUtf8(r.err).contains(headerName), r.err);
     for (const QString& line : r.errLines())
         QVERIFY(line.startsWith("brimlet-extract: "));
-    if (wanted.isEmpty()) {
+    if (args.contains("/D")) {
         auto cabinets = convertListing(r.out);
         QCOMPARE(cabinets.size(), 1);
         QCOMPARE(cabinets[0].name, QString("set_01.cab"));
-    } else {
-        QVERIFY(!QFile::exists(tmp.filePath("out/" + wanted)));
-        QStringList left = QDir(tmp.filePath("out")).entryList(QDir::Files | QDir::Hidden);
-        for (const QString& f : left)
-            QVERIFY2(!f.endsWith(".tmp"), qPrintable(f));
     }
+    // Nothing half-written is left: no spanning file, no temporary file.
+    QCOMPARE(QDir(tmp.filePath("out")).entryList(QDir::Files | QDir::Hidden), extracted);
 }
 
 QTEST_GUILESS_MAIN(TestExtractSets)

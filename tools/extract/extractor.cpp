@@ -28,7 +28,7 @@ void Extractor::select(NameMatcher& matcher) {
                 continue;
             if (!taken.insert(f).second)
                 continue;
-            jobs_.push_back(Job{f, std::move(shown), parts[p]->diskName, 0, std::nullopt});
+            jobs_.push_back(Job{f, std::move(shown), parts[p]->diskName, 0, std::nullopt, {}});
         }
     }
 }
@@ -61,7 +61,9 @@ void Extractor::loadEarlier() {
     }
 }
 
-// A file that goes on past the last cabinet loaded needs the next one (and maybe more).
+// A file that goes on past the last cabinet loaded needs the next one (and maybe more). So
+// may any file of a folder that goes on: the decompressor reads its input ahead, into the
+// cabinet's last block, which can be the first half of a block split into the next cabinet.
 void Extractor::loadLater() {
     while (set_.hasNext()) {
         const RawHeader* raw = set_.raw(set_.back());
@@ -72,25 +74,30 @@ void Extractor::loadLater() {
             if (e.toNext())
                 going.push_back(&e);
         }
-        mscabd_folder* last = set_.lastFolder();
-        auto spans = [&](const Job& j) {
-            if (j.blocked || j.file->folder != last)
-                return false;
-            return std::any_of(going.begin(), going.end(), [&](const RawEntry* e) {
-                return e->offset == j.file->offset && e->length == j.file->length &&
-                       e->name == (j.file->filename ? j.file->filename : "");
-            });
-        };
-        if (std::none_of(jobs_.begin(), jobs_.end(), spans))
+        if (going.empty())
             return;
-        std::string name = set_.nextName();
-        bool reported = set_.nextFailure().has_value();
+        mscabd_folder* last = set_.lastFolder();
+        auto inLast = [&](const Job& j) { return !j.blocked && j.file->folder == last; };
+        auto spans = [&](const Job& j) {
+            return inLast(j) && std::any_of(going.begin(), going.end(), [&](const RawEntry* e) {
+                       return e->offset == j.file->offset && e->length == j.file->length &&
+                              e->name == (j.file->filename ? j.file->filename : "");
+                   });
+        };
+        if (std::none_of(jobs_.begin(), jobs_.end(), inLast))
+            return;
+        const std::string name = set_.nextName();
+        const bool reported = set_.nextFailure().has_value();
         if (auto error = set_.appendNext()) {
-            if (!reported)
+            const bool needed = std::any_of(jobs_.begin(), jobs_.end(), spans);
+            if (needed && !reported)
                 report_.error(*error);
             for (Job& j : jobs_) {
-                if (spans(j))
+                if (spans(j)) {
                     j.blocked = "needs " + name + ", the next cabinet";
+                } else if (inLast(j)) {
+                    j.note = " (" + name + ", the next cabinet, is missing)";
+                }
             }
             return;
         }
@@ -190,7 +197,7 @@ void Extractor::extractOne(Job& job, Worker& w) {
     }
     if (rc != MSPACK_ERR_OK) {
         report_.error(job.shown + ": " + mspackErrorText(rc) + " in " + job.cabinet +
-                      "; the file was not extracted");
+                      "; the file was not extracted" + job.note);
         return;
     }
     w.times.apply(pending->fd(), *job.file);

@@ -25,6 +25,7 @@ struct Job {
     std::string cabinet;                 // the cabinet it starts in, for messages
     size_t order = 0;                    // folder position in the set
     std::optional<std::string> blocked;  // why it cannot be extracted
+    std::string note;                    // added to an error message
 };
 
 class Extractor {

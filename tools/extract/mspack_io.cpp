@@ -265,9 +265,6 @@ Decompressor::Decompressor() : sys_(std::make_unique<IoSystem>()) {
     sys_->table = mspack_system{ioOpen,    ioClose, ioRead, ioWrite, ioSeek, ioTell,
                                 ioMessage, ioAlloc, ioFree, ioCopy,  nullptr};
     cabd_ = mspack_create_cab_decompressor(&sys_->table);
-    if (cabd_) {
-        cabd_->set_param(cabd_, MSCABD_PARAM_DECOMPBUF, 65536);
-    }
 }
 
 Decompressor::~Decompressor() {
