@@ -6,7 +6,8 @@
 #
 # Environment: BRIMLET_EXTRACT (the tool; default: the first of build-writer/bin and build/bin
 # that has it), BENCH_RUNS (timed runs per command, default 5), BENCH_OUT (default bench/out),
-# BENCH_CABEXTRACT_LOOP=0 to leave out the 1,000-run cabextract row.
+# BENCH_CABEXTRACT_LOOP=0 to leave out the 1,000-run cabextract row, BENCH_CASES to time only
+# some of: list big-mszip big-stored named.
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -59,7 +60,7 @@ tree_summary() {
 CASES_FILE=$OUT/cases.txt
 : >"$CASES_FILE"
 SCRIPTS=$OUT/cmd
-rm -rf "$SCRIPTS" "$WORK"
+rm -rf "$SCRIPTS" "$WORK" "$OUT"/*.json
 mkdir -p "$SCRIPTS" "$WORK"
 
 # add_cmd CASE NAME KIND COMMAND: KIND is "list:N" (prints N names matching many/) or
@@ -132,7 +133,7 @@ echo "named|gcab|-|cannot: gcab extracts everything or nothing" >>"$CASES_FILE"
 echo "named|cabextract|-|cannot in one run: -F takes one pattern" >>"$CASES_FILE"
 
 # --- timing ---------------------------------------------------------------------------------
-for c in list big-mszip big-stored named; do
+for c in ${BENCH_CASES:-list big-mszip big-stored named}; do
     args=()
     while IFS='|' read -r case name script dir late; do
         [ "$case" = "$c" ] && [ "$script" != "-" ] || continue
@@ -159,9 +160,10 @@ done
 rm -rf "$WORK"
 
 # --- the table ------------------------------------------------------------------------------
-python3 - "$OUT" "$CASES_FILE" "$RUNS" "$(nproc)" "$HERE/README.md" "$UPDATE_README" <<'PY'
-import json, os, platform, subprocess, sys
-out, cases_file, runs, cores, readme, update = sys.argv[1:7]
+python3 - "$OUT" "$CASES_FILE" "$RUNS" "$(nproc)" "$HERE/README.md" "$UPDATE_README" \
+    "${BENCH_CASES:-list big-mszip big-stored named}" <<'PY'
+import json, os, sys
+out, cases_file, runs, cores, readme, update, timed = sys.argv[1:8]
 titles = {
     "list": "List a 2-cabinet set of 100,000 files (`/A /D`)",
     "big-mszip": "Extract all of ~300 MB, MSZIP (`/Y /E /L dir`)",
@@ -186,7 +188,7 @@ lines.append(f"Machine: {cores} cores (`nproc`), {cpu}. Median of {runs} runs af
              "(hyperfine); ratio = peer median / brimlet-extract median (above 1: brimlet-extract "
              "is faster).")
 lines.append("")
-for c in ["list", "big-mszip", "big-stored", "named"]:
+for c in [c for c in ["list", "big-mszip", "big-stored", "named"] if c in timed.split()]:
     lines.append(f"#### {titles[c]}")
     lines.append("")
     lines.append("| tool | median (s) | mean ± sd (s) | ratio |")
