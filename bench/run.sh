@@ -19,7 +19,7 @@ RUNS=${BENCH_RUNS:-5}
 UPDATE_README=0
 [ "${1:-}" = "--readme" ] && UPDATE_README=1
 
-# shellcheck source=../scripts/setup.sh
+# shellcheck source-path=SCRIPTDIR source=../scripts/setup.sh
 source "$ROOT/scripts/setup.sh"
 brimlet_install cmake g++ zlib1g-dev python3 hyperfine cabextract 7zip libarchive-tools gcab
 
@@ -136,7 +136,9 @@ echo "named|cabextract|-|cannot in one run: -F takes one pattern" >>"$CASES_FILE
 for c in ${BENCH_CASES:-list big-mszip big-stored named}; do
     args=()
     while IFS='|' read -r case name script dir late; do
-        [ "$case" = "$c" ] && [ "$script" != "-" ] || continue
+        if [ "$case" != "$c" ] || [ "$script" = "-" ]; then
+            continue
+        fi
         # hyperfine takes one run count for all commands: slow ones are timed on their own.
         if [ -n "$late" ]; then
             echo "timing $c/$name (once)" >&2
