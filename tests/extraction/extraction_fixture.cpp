@@ -1,0 +1,180 @@
+#include "extraction_fixture.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <fstream>
+
+#include "catalogue/list_file_reader.h"
+#include "extract/extraction_job.h"
+#include "extract/file_selection.h"
+#include "platform/dos_drives.h"
+#include "platform/message_seam.h"
+#include "platform/screen_pointer.h"
+#include "ui/main_window.h"
+
+using namespace brimlet;
+namespace fs = std::filesystem;
+
+namespace extraction_test {
+
+QString FirstMessage(const platform::MessageSeamScope& scope) {
+    return scope.shown().empty() ? QString() : scope.shown().front().text;
+}
+
+CabinetSet ThreeCabinetSet() {
+    return {"Disks",
+            {"set_01.cab", "set_02.cab", "set_03.cab"},
+            {{"readme.txt", "Read me first.\r\n", 0},
+             {"setup.inf", std::string(3000, 'i') + "[setup]\r\n", 0},
+             {"system\\foo.dll", std::string(70000, 'f') + "end of foo", 1},
+             {"b.dll", "bbb", 1},
+             {"c.hlp", "help c", 2},
+             {"d.hlp", std::string(5000, 'd'), 2}}};
+}
+
+Fixture::Fixture() {
+    if (!tmp_.isValid())
+        qFatal("no temporary folder");
+    c_ = fs::path(tmp_.path().toStdString()) / "c";
+    fs::create_directories(c_ / "lists");
+    // The tool maps drives by the same variable as the program.
+    const std::string spec = "C=" + c_.string();
+    qputenv("BRIMLET_DRIVES", QByteArray::fromStdString(spec));
+    platform::DosDrives::instance().reset(drives::DriveMap::fromSpec(spec));
+}
+
+Fixture::~Fixture() {
+    w_.reset();
+    // The job made the cabinet folder the working folder; leave it before it is removed.
+    fs::current_path(fs::temp_directory_path());
+}
+
+std::vector<cabwriter::CabinetImage> Fixture::write(const CabinetSet& set) {
+    const size_t n = set.cabinets.size();
+    cabwriter::CabSpec spec;
+    spec.folders.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        for (const Entry& e : set.entries) {
+            if (size_t(e.cabinet) != k)
+                continue;
+            cabwriter::CabFile f;
+            f.name = e.name;
+            f.data = e.data;
+            f.folder = int(k);
+            spec.files.push_back(f);
+        }
+    }
+    if (n > 1)
+        spec.maxFilesPerCabinet = set.entries.size() / n;
+    spec.cabinetNames = set.cabinets;
+    auto images = cabwriter::writeCabinetSet(spec, c_ / set.folder);
+    if (images.size() != n)
+        qFatal("the writer made %d cabinets, not %d", int(images.size()), int(n));
+    return images;
+}
+
+void Fixture::load(const CabinetSet& set, const QString& destination) {
+    QString folder = QString::fromStdString(set.folder).replace(u'/', u'\\');
+    const QString first =
+        "C:\\" + folder.toUpper() + "\\" + QString::fromStdString(set.cabinets.front()).toUpper();
+    QByteArray text = QByteArray::number(qsizetype(set.entries.size())).rightJustified(5, '0') +
+                      ' ' + first.toUtf8() + "\r\n";
+    for (size_t k = 0; k < set.cabinets.size(); ++k) {
+        text += "Cabinet " + QByteArray::fromStdString(set.cabinets[k]) + "\r\n";
+        for (const Entry& e : set.entries) {
+            if (size_t(e.cabinet) == k)
+                text += QByteArray::fromStdString(e.name) + '\t' + QByteArray::number(k) + "\r\n";
+        }
+    }
+    const char* listName = set.cabinets.size() > 1 ? "set.caf" : "one.ccf";
+    std::ofstream(c_ / "lists" / listName, std::ios::binary) << text.toStdString();
+
+    fs::create_directories(c_ / destination.toStdString());
+    w_ = std::make_unique<ui::MainWindow>();
+    w_->Load();
+    selection_ = new extract::FileSelection(*w_);
+    auto* sel = selection_;
+    reader_ = new catalogue::ListFileReader(
+        *w_, {[sel]() -> ui::CatalogueListView& { return sel->ActiveFileList(); },
+              [sel] { sel->UpdateSelectionCount(); }});
+    job_ = new extract::ExtractionJob(*w_, *selection_, *reader_);
+    w_->cabDir->setPath("C:\\");
+    w_->extractDir->setPath("C:\\" + destination);
+    w_->show();
+    reader_->ReadListFile(QString("C:\\LISTS\\") + listName, false);
+    if (w_->cabinetList->rows().size() != int(set.cabinets.size()))
+        qFatal("the list file was not read");
+}
+
+int Fixture::row(const std::string& name, int cabinet) const {
+    const auto& rows = selection_->ActiveFileList().rows();
+    const QString wanted = QString::fromStdString(name);
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.name(i) == wanted && rows.value(i) == cabinet)
+            return i;
+    }
+    return -1;
+}
+
+void Fixture::select(const std::vector<std::pair<std::string, int>>& entries) {
+    for (const auto& [name, cabinet] : entries) {
+        const int r = row(name, cabinet);
+        if (r < 0)
+            qFatal("no row %s of cabinet %d", name.c_str(), cabinet);
+        selection_->ActiveFileList().setRowSelected(r, true);
+    }
+}
+
+void Fixture::selectAll() {
+    selection_->SelectAll();
+}
+
+static std::vector<int> selectedOf(const ui::CatalogueListView& list) {
+    std::vector<int> out;
+    for (int i = 0; i < list.rows().size(); ++i) {
+        if (list.rows().isSelected(i))
+            out.push_back(i);
+    }
+    return out;
+}
+
+std::vector<int> Fixture::selectedRows() const {
+    return selectedOf(selection_->ActiveFileList());
+}
+
+std::vector<int> Fixture::selectedCabinets() const {
+    return selectedOf(*w_->cabinetList);
+}
+
+bool Fixture::jobEnded() const {
+    return w_->isEnabled() && platform::ScreenPointer() == platform::kPointerNormal &&
+           !w_->ProgressWindowLoaded() && !job_->running();
+}
+
+std::map<std::string, std::string> Fixture::filesBelow(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(dir))
+        return out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file())
+            continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        out[fs::relative(e.path(), dir).generic_string()] =
+            std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return out;
+}
+
+std::map<std::string, std::string> Fixture::expected(const CabinetSet& set,
+                                                     const std::vector<int>& entryIndices) {
+    std::map<std::string, std::string> out;
+    for (int i : entryIndices) {
+        std::string name = set.entries[size_t(i)].name;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        out[name] = set.entries[size_t(i)].data;
+    }
+    return out;
+}
+
+}  // namespace extraction_test

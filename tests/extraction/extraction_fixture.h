@@ -1,0 +1,103 @@
+#pragma once
+
+// What the extraction suites share: a drive C: over a temporary folder, cabinet sets made by
+// the cabinet writer, their list file read into a main window with the selection, the list
+// reader and the extraction job, and helpers to select rows and read the extracted files.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/cab_writer.h"
+
+namespace brimlet::ui {
+class MainWindow;
+}
+namespace brimlet::catalogue {
+class ListFileReader;
+}
+namespace brimlet::extract {
+class ExtractionJob;
+class FileSelection;
+}  // namespace brimlet::extract
+
+namespace brimlet::platform {
+class MessageSeamScope;
+}
+
+namespace extraction_test {
+
+// The text of the first box the scope answered, or nothing (for failure messages).
+QString FirstMessage(const brimlet::platform::MessageSeamScope& scope);
+
+struct Entry {
+    std::string name;  // as stored (UTF-8, '\' between folders)
+    std::string data;
+    int cabinet = 0;
+};
+
+// Cabinet index -> on-disk name; every cabinet holds the same number of entries.
+struct CabinetSet {
+    std::string folder;  // below C:\, e.g. "Disks"
+    std::vector<std::string> cabinets;
+    std::vector<Entry> entries;
+};
+
+// Three cabinets of a chain, two entries each, in "C:\Disks".
+CabinetSet ThreeCabinetSet();
+
+class Fixture {
+public:
+    Fixture();
+    ~Fixture();
+
+    std::filesystem::path c() const { return c_; }
+
+    // Writes the cabinets (a chain when there are several) and returns their images.
+    std::vector<cabwriter::CabinetImage> write(const CabinetSet& set);
+    // Writes the set's list file (".caf" for a chain, ".ccf" for one cabinet) and reads it
+    // into a new main window, with C:\<destination> (created) as the destination.
+    void load(const CabinetSet& set, const QString& destination = QStringLiteral("Out"));
+
+    brimlet::ui::MainWindow& window() { return *w_; }
+    brimlet::extract::FileSelection& selection() { return *selection_; }
+    brimlet::catalogue::ListFileReader& reader() { return *reader_; }
+    brimlet::extract::ExtractionJob& job() { return *job_; }
+
+    // The active file list's row of an entry of a cabinet (-1 when none).
+    int row(const std::string& name, int cabinet) const;
+    // Selects entries through the list's click handling.
+    void select(const std::vector<std::pair<std::string, int>>& entries);
+    void selectAll();
+    // The rows selected in the active file list and in the cabinet list.
+    std::vector<int> selectedRows() const;
+    std::vector<int> selectedCabinets() const;
+
+    // The main window is back in use after a job: enabled, normal pointer, no progress
+    // window, no job running.
+    bool jobEnded() const;
+
+    // Every regular file below a native folder, as relative path -> contents.
+    static std::map<std::string, std::string> filesBelow(const std::filesystem::path& dir);
+    // The set's entries named, with '\' as '/', as they must be found after extraction.
+    static std::map<std::string, std::string> expected(const CabinetSet& set,
+                                                       const std::vector<int>& entryIndices);
+
+private:
+    QTemporaryDir tmp_;
+    std::filesystem::path c_;
+    std::unique_ptr<brimlet::ui::MainWindow> w_;
+    brimlet::extract::FileSelection* selection_ = nullptr;
+    brimlet::catalogue::ListFileReader* reader_ = nullptr;
+    brimlet::extract::ExtractionJob* job_ = nullptr;
+};
+
+}  // namespace extraction_test

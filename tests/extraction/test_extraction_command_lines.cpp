@@ -1,0 +1,191 @@
+// The command lines the extraction job runs, seen twice: as handed to the command runner and
+// as the arguments that reached the tool (a recording program stands in for it and then
+// becomes the real brimlet-extract, so the files on disk are checked too). Also Abort
+// pressed while the first of three runs is still going.
+#include <QtTest>
+
+#include <fstream>
+
+#include "extract/extraction_job.h"
+#include "extraction_fixture.h"
+#include "platform/command_line.h"
+#include "platform/message_seam.h"
+#include "ui/hint_line.h"
+#include "ui/main_window.h"
+#include "ui/progress_window.h"
+
+using namespace brimlet;
+using extraction_test::CabinetSet;
+using extraction_test::Fixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Recorded {
+    QString cwd;
+    QStringList args;
+};
+
+std::vector<Recorded> readRecord(const fs::path& file) {
+    std::vector<Recorded> out;
+    std::ifstream in(file);
+    std::string line;
+    Recorded current;
+    while (std::getline(in, line)) {
+        const QString l = QString::fromStdString(line);
+        if (l.startsWith("cwd=")) {
+            current = Recorded{l.mid(4), {}};
+        } else if (l.startsWith("arg=")) {
+            current.args << l.mid(4);
+        } else if (l == "end") {
+            out.push_back(current);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestExtractionCommandLines : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Fixture> f_;
+    std::unique_ptr<platform::MessageSeamScope> messages_;
+    QStringList lines_;  // as handed to the command runner
+
+    fs::path recordFile() const { return f_->c() / "record.txt"; }
+
+    void load(const CabinetSet& set) {
+        f_->write(set);
+        f_->load(set);
+        connect(&f_->job(), &extract::ExtractionJob::runStarting, this,
+                [this](const QString& line) { lines_ << line; });
+    }
+
+    void verifyRuns(const QStringList& expected) {
+        QCOMPARE(lines_, expected);
+        const std::vector<Recorded> runs = readRecord(recordFile());
+        QCOMPARE(runs.size(), size_t(expected.size()));
+        const QString cabinetFolder =
+            QString::fromStdString(fs::canonical(f_->c() / "Disks").string());
+        for (size_t i = 0; i < runs.size(); ++i) {
+            QCOMPARE(runs[i].args, platform::SplitCommandLine(expected[qsizetype(i)]).mid(1));
+            QCOMPARE(runs[i].cwd, cabinetFolder);  // the tool runs in the cabinet folder
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("BRIMLET_EXTRACT", RECORD_EXTRACT);
+        qputenv("BRIMLET_RECORD_THEN", BRIMLET_EXTRACT_TOOL);
+    }
+
+    void init() {
+        f_ = std::make_unique<Fixture>();
+        qputenv("BRIMLET_RECORD", recordFile().c_str());
+        qunsetenv("BRIMLET_RECORD_WAIT");
+        lines_.clear();
+        messages_ = std::make_unique<platform::MessageSeamScope>(
+            [](const platform::MessageRequest&) { return platform::MessageAnswer::Ok; });
+    }
+    void cleanup() {
+        if (messages_)
+            QVERIFY2(messages_->shown().empty(),
+                     qPrintable(extraction_test::FirstMessage(*messages_)));
+        messages_.reset();
+        f_.reset();
+    }
+
+    // Everything selected: one run for the whole chain, or for the one cabinet.
+    void wholeCabinet_data() {
+        QTest::addColumn<bool>("chain");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("chain of three")
+            << true << "C:\\DISKS\\EXTRACT.EXE /Y /A /E /L C:\\OUT C:\\DISKS\\SET_01.CAB";
+        QTest::newRow("one cabinet")
+            << false << "C:\\DISKS\\EXTRACT.EXE /Y /E /L C:\\OUT C:\\DISKS\\SINGLE.CAB";
+    }
+    void wholeCabinet() {
+        QFETCH(bool, chain);
+        QFETCH(QString, expected);
+        CabinetSet set = extraction_test::ThreeCabinetSet();
+        if (!chain) {
+            set.cabinets = {"single.cab"};
+            for (auto& e : set.entries)
+                e.cabinet = 0;
+        }
+        load(set);
+        f_->selectAll();
+        QCOMPARE(f_->window().lb_selected->text(), QString("6 Files selected"));
+
+        f_->job().StartExtraction();
+
+        verifyRuns({expected});
+        QCOMPARE(Fixture::filesBelow(f_->c() / "Out"), Fixture::expected(set, {0, 1, 2, 3, 4, 5}));
+        QVERIFY(f_->selectedRows().empty());
+        QVERIFY(f_->selectedCabinets().empty());
+        QVERIFY(f_->jobEnded());
+        QCOMPARE(f_->window().hintLine->text(), QString("Extracting..."));
+        QCOMPARE(f_->window().lb_selected->text(), QString("0 File selected"));
+        QVERIFY(!f_->window().extractButton->isEnabled());
+    }
+
+    // Entries of cabinets 0 and 2: two runs, in cabinet order, naming the entries in the
+    // file list's order in upper case; cabinet 1 gets no run.
+    void selectedEntries() {
+        const CabinetSet set = extraction_test::ThreeCabinetSet();
+        load(set);
+        f_->select({{"setup.inf", 0}, {"d.hlp", 2}, {"readme.txt", 0}});
+
+        f_->job().StartExtraction();
+
+        verifyRuns(
+            {"C:\\DISKS\\EXTRACT.EXE /Y /L C:\\OUT C:\\DISKS\\SET_01.CAB README.TXT SETUP.INF",
+             "C:\\DISKS\\EXTRACT.EXE /Y /L C:\\OUT C:\\DISKS\\SET_03.CAB D.HLP"});
+        QCOMPARE(Fixture::filesBelow(f_->c() / "Out"), Fixture::expected(set, {0, 1, 5}));
+        QVERIFY(f_->selectedRows().empty());
+        QVERIFY(f_->selectedCabinets().empty());
+        QVERIFY(f_->jobEnded());
+        QCOMPARE(f_->window().lb_selected->text(), QString("0 File selected"));
+    }
+
+    // Abort while the first of three runs goes on: that run ends and its rows are
+    // deselected; the other runs do not start and their rows and cabinets stay selected.
+    void abortDuringFirstRun() {
+        const CabinetSet set = extraction_test::ThreeCabinetSet();
+        load(set);
+        f_->select({{"readme.txt", 0}, {"setup.inf", 0}, {"b.dll", 1}, {"c.hlp", 2}});
+        const fs::path release = f_->c() / "release";
+        qputenv("BRIMLET_RECORD_WAIT", release.c_str());
+
+        bool pressed = false;
+        bool greyedAtOnce = false;
+        connect(&f_->job(), &extract::ExtractionJob::runStarting, this, [&] {
+            if (pressed)
+                return;
+            pressed = true;
+            // Runs inside the runner's wait, while the tool waits for the release file.
+            QTimer::singleShot(0, this, [&] {
+                ui::ProgressWindow& progress = f_->window().LoadProgressWindow();
+                progress.abortButton()->click();
+                greyedAtOnce = !progress.abortButton()->isEnabled();
+                std::ofstream(release) << "go";
+            });
+        });
+
+        f_->job().StartExtraction();
+
+        QVERIFY(pressed && greyedAtOnce);
+        verifyRuns(
+            {"C:\\DISKS\\EXTRACT.EXE /Y /L C:\\OUT C:\\DISKS\\SET_01.CAB README.TXT SETUP.INF"});
+        QCOMPARE(Fixture::filesBelow(f_->c() / "Out"), Fixture::expected(set, {0, 1}));
+        QCOMPARE(f_->selectedRows(), std::vector<int>({f_->row("b.dll", 1), f_->row("c.hlp", 2)}));
+        QCOMPARE(f_->selectedCabinets(), std::vector<int>({1, 2}));
+        QVERIFY(f_->jobEnded());
+        QCOMPARE(f_->window().lb_selected->text(), QString("2 Files selected"));
+        QVERIFY(f_->window().extractButton->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestExtractionCommandLines)
+#include "test_extraction_command_lines.moc"

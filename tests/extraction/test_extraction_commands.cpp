@@ -1,0 +1,185 @@
+// The extraction command lines without windows: the three forms, quoting of blanks and
+// quotes, the name groups with their rows, and the split of groups too long for one line.
+#include <QtTest>
+
+#include "catalogue/catalogue_rows.h"
+#include "extract/extraction_commands.h"
+#include "platform/command_line.h"
+
+using namespace brimlet;
+using extract::ExtractionRun;
+using extract::NameGroup;
+
+namespace {
+
+NameGroup groupOf(const QStringList& names) {
+    NameGroup g;
+    for (int i = 0; i < names.size(); ++i) {
+        g.names << names[i];
+        g.rows.push_back(10 + i);
+    }
+    return g;
+}
+
+QString prefixOf(const ExtractionRun& run, qsizetype names) {
+    QStringList args = platform::SplitCommandLine(run.commandLine);
+    return args.mid(0, args.size() - names).join(u' ');
+}
+
+}  // namespace
+
+class TestExtractionCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commandLines_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QStringList>("arguments");  // as the platform splits the line
+
+        const QString tool = extract::ExtractToolPath("C:\\CABS");
+        QTest::newRow("whole chain")
+            << extract::WholeCabinetCommand(tool, "C:\\OUT", "D:\\DISKS\\SET_01.CAB", true)
+            << "C:\\CABS\\EXTRACT.EXE /Y /A /E /L C:\\OUT D:\\DISKS\\SET_01.CAB"
+            << QStringList{"C:\\CABS\\EXTRACT.EXE", "/Y", "/A", "/E", "/L", "C:\\OUT",
+                           "D:\\DISKS\\SET_01.CAB"};
+        QTest::newRow("one cabinet")
+            << extract::WholeCabinetCommand(tool, "C:\\OUT", "D:\\DISKS\\SET_01.CAB", false)
+            << "C:\\CABS\\EXTRACT.EXE /Y /E /L C:\\OUT D:\\DISKS\\SET_01.CAB"
+            << QStringList{"C:\\CABS\\EXTRACT.EXE", "/Y", "/E", "/L", "C:\\OUT",
+                           "D:\\DISKS\\SET_01.CAB"};
+        QTest::newRow("selected entries, lower case in")
+            << extract::SelectedFilesRuns(extract::ExtractToolPath("c:\\cabs"), "c:\\out",
+                                          "d:\\disks\\set_01.cab",
+                                          groupOf({"readme.txt", "Setup.Inf"}))
+                   .at(0)
+                   .commandLine
+            << "C:\\CABS\\EXTRACT.EXE /Y /L C:\\OUT D:\\DISKS\\SET_01.CAB README.TXT SETUP.INF"
+            << QStringList{"C:\\CABS\\EXTRACT.EXE", "/Y",         "/L",       "C:\\OUT",
+                           "D:\\DISKS\\SET_01.CAB", "README.TXT", "SETUP.INF"};
+        QTest::newRow("drive roots")
+            << extract::WholeCabinetCommand(extract::ExtractToolPath("C:\\"), "C:\\",
+                                            "C:\\SET_01.CAB", false)
+            << "C:\\EXTRACT.EXE /Y /E /L C:\\ C:\\SET_01.CAB"
+            << QStringList{"C:\\EXTRACT.EXE", "/Y", "/E", "/L", "C:\\", "C:\\SET_01.CAB"};
+        QTest::newRow("blanks and quotes")
+            << extract::SelectedFilesRuns(
+                   extract::ExtractToolPath("C:\\My Cabs"), "C:\\Out Dir",
+                   "C:\\My Cabs\\disk 1.cab",
+                   groupOf({"read me.txt", "plain.txt", "say \"hi\".txt", "sub dir\\x y.txt"}))
+                   .at(0)
+                   .commandLine
+            << "\"C:\\MY CABS\\EXTRACT.EXE\" /Y /L \"C:\\OUT DIR\" \"C:\\MY CABS\\DISK 1.CAB\" "
+               "\"READ ME.TXT\" PLAIN.TXT \"SAY \\\"HI\\\".TXT\" \"SUB DIR\\X Y.TXT\""
+            << QStringList{"C:\\MY CABS\\EXTRACT.EXE", "/Y",          "/L",        "C:\\OUT DIR",
+                           "C:\\MY CABS\\DISK 1.CAB",  "READ ME.TXT", "PLAIN.TXT", "SAY \"HI\".TXT",
+                           "SUB DIR\\X Y.TXT"};
+    }
+    void commandLines() {
+        QFETCH(QString, line);
+        QFETCH(QString, expected);
+        QFETCH(QStringList, arguments);
+        QCOMPARE(line, expected);
+        QCOMPARE(platform::SplitCommandLine(line), arguments);
+    }
+
+    // Selected rows go to their cabinet's group in row order, upper case, with their rows;
+    // rows of no known cabinet go nowhere.
+    void nameGroups() {
+        catalogue::CatalogueRows rows;
+        rows.append(u"b.txt", 0);
+        rows.append(u"A.txt", 2);
+        rows.append(u"c.txt", 0);
+        rows.append(u"orphan.txt", 5);
+        rows.append(u"negative.txt", -1);
+        rows.append(u"not selected.txt", 1);
+        rows.append(u"c.txt", 2);  // the same name in another cabinet
+        for (int r : {0, 1, 2, 3, 4, 6})
+            rows.setSelected(r, true);
+
+        const std::vector<NameGroup> groups = extract::BuildNameGroups(rows, 3);
+        QCOMPARE(groups.size(), size_t(3));
+        QCOMPARE(groups[0].names, QStringList({"B.TXT", "C.TXT"}));
+        QCOMPARE(groups[0].rows, std::vector<int>({0, 2}));
+        QVERIFY(groups[1].empty());
+        QCOMPARE(groups[2].names, QStringList({"A.TXT", "C.TXT"}));
+        QCOMPARE(groups[2].rows, std::vector<int>({1, 6}));
+        QVERIFY(
+            extract::SelectedFilesRuns("C:\\EXTRACT.EXE", "C:\\", "C:\\A.CAB", groups[1]).empty());
+    }
+
+    // A long group becomes several lines of the same form, each as full as fits, that
+    // together name every entry once, in order, with the rows that go with the names.
+    void longGroupIsSplit() {
+        QStringList names;
+        for (int i = 0; i < 1000; ++i) {
+            QString name = QString("folder\\entry_%1_").arg(i, 4, 10, QChar('0'));
+            if (i % 7 == 0)
+                name += " with blank";
+            names << name.leftJustified(100, 'x');
+        }
+        const NameGroup group = groupOf(names);
+        const auto runs = extract::SelectedFilesRuns("C:\\My Cabs\\EXTRACT.EXE", "C:\\OUT",
+                                                     "C:\\MY CABS\\SET_01.CAB", group);
+        QCOMPARE(runs.size(), size_t(4));
+
+        QStringList named;
+        std::vector<int> rows;
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const ExtractionRun& run = runs[k];
+            QVERIFY(run.commandLine.size() <= extract::kMaxExtractionCommandLine);
+            const QStringList args = platform::SplitCommandLine(run.commandLine);
+            const QStringList runNames = args.mid(5);  // tool, /Y, /L, folder, cabinet
+            QCOMPARE(runNames.size(), qsizetype(run.rows.size()));
+            QCOMPARE(prefixOf(run, runNames.size()),
+                     QString("C:\\MY CABS\\EXTRACT.EXE /Y /L C:\\OUT C:\\MY CABS\\SET_01.CAB"));
+            named << runNames;
+            rows.insert(rows.end(), run.rows.begin(), run.rows.end());
+            if (k + 1 < runs.size()) {  // the next name would not have fitted
+                const QString next = platform::QuoteArgument(names[named.size()].toUpper());
+                QVERIFY(run.commandLine.size() + 1 + next.size() >
+                        extract::kMaxExtractionCommandLine);
+            }
+        }
+        QStringList upper;
+        for (const QString& n : names)
+            upper << n.toUpper();
+        QCOMPARE(named, upper);
+        QCOMPARE(rows, group.rows);
+    }
+
+    // 32,000 characters still fit on one line; one more starts a second run.
+    void limitIsInclusive_data() {
+        QTest::addColumn<int>("extra");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("exactly 32,000") << 0 << 1;
+        QTest::newRow("32,001") << 1 << 2;
+    }
+    void limitIsInclusive() {
+        QFETCH(int, extra);
+        QFETCH(int, runs);
+        const QString prefix = "C:\\EXTRACT.EXE /Y /L C:\\OUT C:\\A.CAB";
+        // prefix, " B", " ", then the long name
+        const int room = extract::kMaxExtractionCommandLine - int(prefix.size()) - 3;
+        const NameGroup group = groupOf({"B", QString(room + extra, u'N')});
+        const auto result =
+            extract::SelectedFilesRuns("C:\\EXTRACT.EXE", "C:\\OUT", "C:\\A.CAB", group);
+        QCOMPARE(int(result.size()), runs);
+        QCOMPARE(int(result.front().commandLine.size()),
+                 runs == 1 ? extract::kMaxExtractionCommandLine : int(prefix.size()) + 2);
+    }
+
+    // A name too long for any line gets a run of its own; its neighbours are not lost.
+    void overlongNameRunsAlone() {
+        const NameGroup group = groupOf({"A", QString(40000, u'N'), "C"});
+        const auto runs =
+            extract::SelectedFilesRuns("C:\\EXTRACT.EXE", "C:\\OUT", "C:\\A.CAB", group);
+        QCOMPARE(runs.size(), size_t(3));
+        QCOMPARE(runs[0].rows, std::vector<int>({10}));
+        QCOMPARE(runs[1].rows, std::vector<int>({11}));
+        QCOMPARE(runs[2].rows, std::vector<int>({12}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExtractionCommands)
+#include "test_extraction_commands.moc"
