@@ -1,6 +1,7 @@
 #include "app/main_controller.h"
 
 #include "app/main_window_life.h"
+#include "catalogue/list_file_creation.h"
 #include "catalogue/list_file_reader.h"
 #include "extract/file_selection.h"
 #include "ui/main_window.h"
@@ -14,8 +15,11 @@ MainController::MainController(ui::MainWindow& w)
       reader(new catalogue::ListFileReader(
           w, {[s = selection]() -> ui::CatalogueListView& { return s->ActiveFileList(); },
               [s = selection] { s->UpdateSelectionCount(); }})),
+      creator(new catalogue::ListFileCreator(w, *reader)),
       life(new MainWindowLife(w, *selection)) {
     ui::MainWindowJobs jobs;
+    jobs.createListFile = [c = creator] { c->CreateListFile(); };
+    jobs.confirmAndReadCabinet = [c = creator] { c->ConfirmAndRead(); };
     jobs.aboutHandling = [l = life] { l->AboutHandling(); };
     behaviour = new ui::MainWindowBehaviour(w, *selection, *reader, std::move(jobs));
 }

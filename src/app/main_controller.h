@@ -4,8 +4,9 @@
 // the window's behaviour and its life cycle. Everything is owned by the window.
 
 namespace brimlet::catalogue {
+class ListFileCreator;
 class ListFileReader;
-}
+}  // namespace brimlet::catalogue
 namespace brimlet::extract {
 class FileSelection;
 }
@@ -24,6 +25,7 @@ struct MainController {
     ui::MainWindow& window;
     extract::FileSelection* selection;
     catalogue::ListFileReader* reader;
+    catalogue::ListFileCreator* creator;
     MainWindowLife* life;
     ui::MainWindowBehaviour* behaviour;
 };
