@@ -24,7 +24,8 @@ uint32_t u32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-bool readAt(int fd, std::string& out, size_t n, off_t at) {
+// Reads up to n bytes at `at`; `out` holds what could be read.
+void readAt(int fd, std::string& out, size_t n, off_t at) {
     out.resize(n);
     size_t done = 0;
     while (done < n) {
@@ -34,7 +35,6 @@ bool readAt(int fd, std::string& out, size_t n, off_t at) {
         done += size_t(r);
     }
     out.resize(done);
-    return true;
 }
 
 }  // namespace
