@@ -1,8 +1,6 @@
 #include "platform/ini_document.h"
 
-#include <QStringDecoder>
-
-#include <array>
+#include "platform/legacy_text.h"
 
 namespace brimlet::platform {
 
@@ -22,28 +20,9 @@ bool sameName(const QString& a, const QString& b) {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
-// The characters Windows-1252 puts at 0x80..0x9F; the five unassigned bytes keep their
-// Latin-1 meaning so that no byte is lost.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 }  // namespace
 
-QString DecodeIniText(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    text.clear();
-    text.reserve(bytes.size());
-    for (char c : bytes) {
-        auto u = static_cast<unsigned char>(c);
-        text += (u >= 0x80 && u < 0xA0) ? QChar(kCp1252High[u - 0x80]) : QChar(u);
-    }
-    return text;
-}
+QString DecodeIniText(const QByteArray& bytes) { return DecodeUtf8OrWindows1252(bytes); }
 
 IniDocument::Line IniDocument::makeLine(QByteArray bytes, QByteArray end, int section, bool first) {
     Line line;
