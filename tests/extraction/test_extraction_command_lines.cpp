@@ -10,6 +10,7 @@
 #include "extraction_fixture.h"
 #include "platform/command_line.h"
 #include "platform/message_seam.h"
+#include "platform/screen_pointer.h"
 #include "ui/hint_line.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
@@ -52,6 +53,7 @@ class TestExtractionCommandLines : public QObject {
     std::unique_ptr<Fixture> f_;
     std::unique_ptr<platform::MessageSeamScope> messages_;
     QStringList lines_;  // as handed to the command runner
+    bool expectMessage_ = false;
 
     fs::path recordFile() const { return f_->c() / "record.txt"; }
 
@@ -75,21 +77,21 @@ class TestExtractionCommandLines : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        qputenv("BRIMLET_EXTRACT", RECORD_EXTRACT);
-        qputenv("BRIMLET_RECORD_THEN", BRIMLET_EXTRACT_TOOL);
-    }
+    void initTestCase() { qputenv("BRIMLET_RECORD_THEN", BRIMLET_EXTRACT_TOOL); }
 
     void init() {
         f_ = std::make_unique<Fixture>();
         qputenv("BRIMLET_RECORD", recordFile().c_str());
         qunsetenv("BRIMLET_RECORD_WAIT");
+        qunsetenv("BRIMLET_RECORD_END");
+        qputenv("BRIMLET_EXTRACT", RECORD_EXTRACT);
         lines_.clear();
+        expectMessage_ = false;
         messages_ = std::make_unique<platform::MessageSeamScope>(
             [](const platform::MessageRequest&) { return platform::MessageAnswer::Ok; });
     }
     void cleanup() {
-        if (messages_)
+        if (messages_ && !QTest::currentTestFailed() && !expectMessage_)
             QVERIFY2(messages_->shown().empty(),
                      qPrintable(extraction_test::FirstMessage(*messages_)));
         messages_.reset();
@@ -160,6 +162,7 @@ private slots:
 
         bool pressed = false;
         bool greyedAtOnce = false;
+        bool windowBusy = false;  // disabled, with the hourglass, while the tool runs
         connect(&f_->job(), &extract::ExtractionJob::runStarting, this, [&] {
             if (pressed)
                 return;
@@ -169,13 +172,16 @@ private slots:
                 ui::ProgressWindow& progress = f_->window().LoadProgressWindow();
                 progress.abortButton()->click();
                 greyedAtOnce = !progress.abortButton()->isEnabled();
+                windowBusy = !f_->window().isEnabled() &&
+                             platform::ScreenPointer() == platform::kPointerHourglass &&
+                             progress.isVisible() && progress.isEnabled();
                 std::ofstream(release) << "go";
             });
         });
 
         f_->job().StartExtraction();
 
-        QVERIFY(pressed && greyedAtOnce);
+        QVERIFY(pressed && greyedAtOnce && windowBusy);
         verifyRuns(
             {"C:\\DISKS\\EXTRACT.EXE /Y /L C:\\OUT C:\\DISKS\\SET_01.CAB README.TXT SETUP.INF"});
         QCOMPARE(Fixture::filesBelow(f_->c() / "Out"), Fixture::expected(set, {0, 1}));
@@ -184,6 +190,51 @@ private slots:
         QVERIFY(f_->jobEnded());
         QCOMPARE(f_->window().lb_selected->text(), QString("2 Files selected"));
         QVERIFY(f_->window().extractButton->isEnabled());
+    }
+
+    // However the run goes wrong, the box says so, the run's rows stay selected and the
+    // next cabinet's run does not start.
+    void runEndsBadly_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");  // what the box says after the empty line
+        QTest::newRow("exit status, nothing said") << "7"
+                                                   << "Exit status 7";
+        QTest::newRow("crash") << "crash"
+                               << "";
+        QTest::newRow("cannot be started") << "no start"
+                                           << "";
+    }
+    void runEndsBadly() {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        load(extraction_test::ThreeCabinetSet());
+        f_->select({{"readme.txt", 0}, {"c.hlp", 2}});
+        if (how == "no start") {
+            // Executable, but the system cannot run it: its interpreter does not exist.
+            const fs::path tool = f_->c() / "broken-tool";
+            std::ofstream(tool) << "#!/nonexistent/interpreter\n";
+            fs::permissions(tool, fs::perms::owner_all);
+            qputenv("BRIMLET_EXTRACT", tool.c_str());
+        } else {
+            qputenv("BRIMLET_RECORD_END", how.toUtf8());
+        }
+        expectMessage_ = true;
+        const std::vector<int> before = f_->selectedRows();
+
+        f_->job().StartExtraction();
+
+        QCOMPARE(lines_.size(), 1);
+        QCOMPARE(messages_->shown().size(), size_t(1));
+        const QString text = messages_->shown()[0].text;
+        const QString head = "Extracting from\r\nC:\\DISKS\\SET_01.CAB\r\nfailed:\r\n\r\n";
+        QVERIFY2(text.startsWith(head) && text.size() > head.size(), qPrintable(text));
+        if (!reason.isEmpty())
+            QCOMPARE(text.mid(head.size()), reason);
+        QVERIFY(messages_->shown()[0].icon == platform::MessageIcon::Stop);
+        QCOMPARE(f_->selectedRows(), before);
+        QCOMPARE(f_->selectedCabinets(), std::vector<int>({0, 2}));
+        QVERIFY(Fixture::filesBelow(f_->c() / "Out").empty());
+        QVERIFY(f_->jobEnded());
     }
 };
 
