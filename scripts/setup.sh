@@ -8,6 +8,7 @@ BRIMLET_PACKAGES=(
     qt6-base-dev libqt6test6 qt6-qpa-plugins fonts-dejavu-core
     libmspack-dev zlib1g-dev
     xvfb xauth
+    desktop-file-utils appstream
 )
 
 brimlet_missing_packages() {
