@@ -3,6 +3,7 @@
 #include "app/main_window_life.h"
 #include "catalogue/list_file_creation.h"
 #include "catalogue/list_file_reader.h"
+#include "extract/extraction_job.h"
 #include "extract/file_selection.h"
 #include "ui/main_window.h"
 #include "ui/main_window_behaviour.h"
@@ -16,10 +17,12 @@ MainController::MainController(ui::MainWindow& w)
           w, {[s = selection]() -> ui::CatalogueListView& { return s->ActiveFileList(); },
               [s = selection] { s->UpdateSelectionCount(); }})),
       creator(new catalogue::ListFileCreator(w, *reader)),
+      extraction(new extract::ExtractionJob(w, *selection, *reader)),
       life(new MainWindowLife(w, *selection)) {
     ui::MainWindowJobs jobs;
     jobs.createListFile = [c = creator] { c->CreateListFile(); };
     jobs.confirmAndReadCabinet = [c = creator] { c->ConfirmAndRead(); };
+    jobs.startExtraction = [e = extraction] { e->StartExtraction(); };
     jobs.aboutHandling = [l = life] { l->AboutHandling(); };
     behaviour = new ui::MainWindowBehaviour(w, *selection, *reader, std::move(jobs));
 }

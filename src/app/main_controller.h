@@ -8,8 +8,9 @@ class ListFileCreator;
 class ListFileReader;
 }  // namespace brimlet::catalogue
 namespace brimlet::extract {
+class ExtractionJob;
 class FileSelection;
-}
+}  // namespace brimlet::extract
 namespace brimlet::ui {
 class MainWindow;
 class MainWindowBehaviour;
@@ -26,6 +27,7 @@ struct MainController {
     extract::FileSelection* selection;
     catalogue::ListFileReader* reader;
     catalogue::ListFileCreator* creator;
+    extract::ExtractionJob* extraction;
     MainWindowLife* life;
     ui::MainWindowBehaviour* behaviour;
 };
