@@ -145,47 +145,44 @@ bool Extractor::mayReplace(const std::string& shown) {
     }
 }
 
-void Extractor::extractOne(Job& job, Worker& w) {
+std::optional<Extractor::Target> Extractor::prepare(Job& job) {
     if (job.blocked) {
         report_.error(job.shown + ": cannot be extracted: " + *job.blocked);
-        return;
+        return std::nullopt;
     }
     std::vector<std::string> parts = safeComponents(job.shown);
     if (parts.empty()) {
         report_.warning("skipped a file with an empty name in " + job.cabinet);
-        return;
+        return std::nullopt;
     }
-    std::string leaf = std::move(parts.back());
+    Target target;
+    target.leaf = std::move(parts.back());
     parts.pop_back();
-    DirHandle dir;
-    if (auto error = dest_.folderFor(parts, dir)) {
+    if (auto error = dest_.folderFor(parts, target.dir)) {
         report_.error(job.shown + ": " + *error);
-        return;
+        return std::nullopt;
     }
-    const int dirFd = dir->get();
     // Asked only on a terminal; otherwise an existing name shows up when the finished file
     // is linked into place, which keeps the common case to a single directory operation.
-    bool replace = overwriteAll_;
+    target.replace = overwriteAll_;
     bool isDirectory = false;
-    if (!replace && interactive_ && entryExists(dirFd, leaf, &isDirectory)) {
+    if (!target.replace && interactive_ &&
+        entryExists(target.dir->get(), target.leaf, &isDirectory)) {
         if (isDirectory) {
             report_.error(job.shown + ": a folder of that name is in the way");
-            return;
+            return std::nullopt;
         }
-        replace = mayReplace(job.shown);
-        if (!replace) {
+        target.replace = mayReplace(job.shown);
+        if (!target.replace) {
             report_.warning(job.shown + ": exists; kept (not extracted; /Y overwrites)");
-            return;
+            return std::nullopt;
         }
     }
-
     progress(job.shown);
-    std::optional<PendingFile> pending;
-    if (auto error = dest_.createPending(dirFd, pending)) {
-        report_.error(job.shown + ": " + *error);
-        return;
-    }
-    w.sink.reset(pending->fd());
+    return target;
+}
+
+bool Extractor::decompress(Job& job, Worker& w) {
     w.cabd.setOutput(&w.sink);
     int rc = w.cabd->extract(w.cabd.get(), job.file, kSinkName);
     w.cabd.setOutput(nullptr);
@@ -193,25 +190,69 @@ void Extractor::extractOne(Job& job, Worker& w) {
         w.sink.flush();
     if (w.sink.error()) {
         report_.error(job.shown + ": write error (" + std::strerror(w.sink.error()) + ")");
-        return;
+        return false;
     }
     if (rc != MSPACK_ERR_OK) {
         report_.error(job.shown + ": " + mspackErrorText(rc) + " in " + job.cabinet +
                       "; the file was not extracted" + job.note);
-        return;
+        return false;
     }
-    w.times.apply(pending->fd(), *job.file);
+    return true;
+}
+
+void Extractor::commit(const Job& job, const Target& target, PendingFile& file, std::time_t mtime) {
+    setModificationTime(file.fd(), mtime);
     if (job.file->attribs & MSCAB_ATTRIB_RDONLY) {
         struct stat st {};
-        if (::fstat(pending->fd(), &st) == 0)
-            ::fchmod(pending->fd(), st.st_mode & ~0222);
+        if (::fstat(file.fd(), &st) == 0)
+            ::fchmod(file.fd(), st.st_mode & ~0222);
     }
-    int err = pending->commit(leaf, replace);
-    if (err == EEXIST && !replace) {
+    int err = file.commit(target.leaf, target.replace);
+    if (err == EEXIST && !target.replace) {
         report_.warning(job.shown + ": exists; kept (not extracted; /Y overwrites)");
     } else if (err != 0) {
         report_.error(job.shown + ": cannot write (" + std::strerror(err) + ")");
     }
+}
+
+void Extractor::writeFinished(FinishedFile& done) {
+    std::optional<PendingFile> file;
+    if (auto error = dest_.createPending(done.target.dir->get(), file)) {
+        report_.error(done.job->shown + ": " + *error);
+        return;
+    }
+    OutputSink direct(0);  // unbuffered: the data is already in one piece
+    direct.reset(file->fd());
+    if (!done.data.empty() && !direct.write(done.data.data(), done.data.size())) {
+        report_.error(done.job->shown + ": write error (" + std::strerror(direct.error()) + ")");
+        return;
+    }
+    commit(*done.job, done.target, *file, done.mtime);
+}
+
+void Extractor::extractOne(Job& job, Worker& w, WorkQueue<FinishedFile>* writers) {
+    std::optional<Target> target = prepare(job);
+    if (!target)
+        return;
+    if (writers && job.file->length <= kQueuedFileMax) {
+        FinishedFile done{&job, std::move(*target), {}, w.times.timeOf(*job.file)};
+        done.data.reserve(job.file->length);
+        w.sink.resetToMemory(&done.data);
+        if (!decompress(job, w))
+            return;
+        const size_t bytes = done.data.size() + 256;  // the bookkeeping counts too
+        writers->push(std::move(done), bytes);
+        return;
+    }
+    std::optional<PendingFile> file;
+    if (auto error = dest_.createPending(target->dir->get(), file)) {
+        report_.error(job.shown + ": " + *error);
+        return;
+    }
+    w.sink.reset(file->fd());
+    if (!decompress(job, w))
+        return;
+    commit(job, *target, *file, w.times.timeOf(*job.file));
 }
 
 void Extractor::progress(const std::string& shown) {
@@ -231,17 +272,26 @@ void Extractor::run(Decompressor& cabd) {
         }
         groups.back().second = i + 1;
     }
+    // Questions on the terminal come one at a time.
+    const bool serial = interactive_ && !overwriteAll_;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = serial ? 1 : std::min({groups.size(), cores, size_t(8)});
+    std::optional<WorkQueue<FinishedFile>> writers;
+    if (!serial && cores > 1 && jobs_.size() > 1) {
+        writers.emplace(std::min<size_t>(cores, 4), kQueuedBytesMax,
+                        [this](FinishedFile& done) { writeFinished(done); });
+    }
+    WorkQueue<FinishedFile>* queue = writers ? &*writers : nullptr;
+
     std::atomic<size_t> next{0};
     auto work = [&](Decompressor& d) {
         Worker w{d, OutputSink(), FileTimes()};
         for (size_t g; (g = next++) < groups.size();) {
-            for (size_t i = groups[g].first; i < groups[g].second; ++i)
-                extractOne(jobs_[i], w);
+            for (size_t i = groups[g].first; i < groups[g].second; ++i) {
+                extractOne(jobs_[i], w, queue);
+            }
         }
     };
-    // Questions on the terminal come one at a time.
-    size_t threads = (interactive_ && !overwriteAll_) ? 1 : std::min<size_t>(groups.size(), 8);
-    threads = std::min<size_t>(threads, std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::unique_ptr<Decompressor>> extra;
     {
         std::vector<std::jthread> pool;
@@ -254,6 +304,7 @@ void Extractor::run(Decompressor& cabd) {
         }
         work(cabd);
     }
+    writers.reset();  // the files still queued are written before the run ends
     if (!out_.flush())
         report_.error("cannot write to standard output");
 }

@@ -4,6 +4,7 @@
 // files need, one pass per folder in offset order, and folders spread over a few threads
 // (one decompressor each).
 
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "out_buffer.h"
 #include "reporter.h"
 #include "safe_output.h"
+#include "work_queue.h"
 
 namespace brimlet::extract {
 
@@ -47,11 +49,31 @@ private:
         OutputSink sink;
         FileTimes times;
     };
+    struct Target {
+        DirHandle dir;
+        std::string leaf;
+        bool replace = false;
+    };
+    // A small file decompressed into memory, waiting to be written by the write queue.
+    struct FinishedFile {
+        Job* job;
+        Target target;
+        std::string data;
+        std::time_t mtime;
+    };
+    static constexpr size_t kQueuedFileMax = 1 << 20;    // larger files are written directly
+    static constexpr size_t kQueuedBytesMax = 64 << 20;  // memory the queue may hold
 
     void loadEarlier();
     void loadLater();
     bool mayReplace(const std::string& shown);
-    void extractOne(Job& job, Worker& worker);
+    // Checks the name and finds its folder; nothing when the job is done with (reported).
+    std::optional<Target> prepare(Job& job);
+    // Runs libmspack into the worker's sink, which the caller has pointed somewhere.
+    bool decompress(Job& job, Worker& w);
+    void commit(const Job& job, const Target& target, PendingFile& file, std::time_t mtime);
+    void writeFinished(FinishedFile& done);
+    void extractOne(Job& job, Worker& worker, WorkQueue<FinishedFile>* writers);
     void progress(const std::string& shown);
 
     Reporter& report_;

@@ -9,11 +9,11 @@
 
 namespace brimlet::extract {
 
-// Sets a file's modification time from its entry. Cabinet times are local times; entries
-// of one cabinet mostly share a few, so the last conversion is kept.
+// The modification time of an entry (cabinet times are local times). Entries of one
+// cabinet mostly share a few times, so the last conversion is kept.
 class FileTimes {
 public:
-    void apply(int fd, const mscabd_file& f) {
+    std::time_t timeOf(const mscabd_file& f) {
         const long key = (long(f.date_y) << 20) | (long(f.date_m) << 16) | (long(f.date_d) << 11) |
                          (long(f.time_h) << 6) | long(f.time_m);
         if (key != lastKey_) {
@@ -27,15 +27,20 @@ public:
             lastKey_ = key;
             lastTime_ = std::mktime(&tm);
         }
-        if (lastTime_ == std::time_t(-1))
-            return;
-        struct timespec times[2] = {{0, UTIME_NOW}, {lastTime_ + f.time_s, 0}};
-        ::futimens(fd, times);
+        return lastTime_ == std::time_t(-1) ? lastTime_ : lastTime_ + f.time_s;
     }
 
 private:
     long lastKey_ = -1;
     std::time_t lastTime_ = 0;
 };
+
+// Sets the modification time of an open file (nothing for an invalid time).
+inline void setModificationTime(int fd, std::time_t t) {
+    if (t == std::time_t(-1))
+        return;
+    struct timespec times[2] = {{0, UTIME_NOW}, {t, 0}};
+    ::futimens(fd, times);
+}
 
 }  // namespace brimlet::extract

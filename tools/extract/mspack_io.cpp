@@ -47,6 +47,14 @@ OutputSink::OutputSink(size_t bufferSize) : buffer_(bufferSize) {}
 
 void OutputSink::reset(int fd) {
     fd_ = fd;
+    memory_ = nullptr;
+    used_ = 0;
+    error_ = 0;
+}
+
+void OutputSink::resetToMemory(std::string* out) {
+    fd_ = -1;
+    memory_ = out;
     used_ = 0;
     error_ = 0;
 }
@@ -70,6 +78,10 @@ bool OutputSink::write(const void* data, size_t n) {
     if (error_)
         return false;
     const char* p = static_cast<const char*>(data);
+    if (memory_) {
+        memory_->append(p, n);
+        return true;
+    }
     if (used_ + n > buffer_.size()) {
         if (!flush())
             return false;
@@ -84,6 +96,8 @@ bool OutputSink::write(const void* data, size_t n) {
 bool OutputSink::flush() {
     if (error_)
         return false;
+    if (memory_)
+        return true;
     bool ok = writeAll(fd_, buffer_.data(), used_, error_);
     used_ = 0;
     return ok;

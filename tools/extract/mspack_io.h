@@ -19,11 +19,13 @@ namespace brimlet::extract {
 // Text for a libmspack error code ("bad checksum", "not a cabinet", ...).
 const char* mspackErrorText(int code);
 
-// A buffered writer onto an open descriptor. Write errors are remembered (errno), not thrown.
+// A buffered writer onto an open descriptor, or into memory. Write errors are remembered
+// (errno), not thrown.
 class OutputSink {
 public:
     explicit OutputSink(size_t bufferSize = size_t(1) << 20);
     void reset(int fd);  // starts a new file; the descriptor stays owned by the caller
+    void resetToMemory(std::string* out);  // starts a new file that is collected in *out
     bool write(const void* data, size_t n);
     bool flush();
     int error() const { return error_; }
@@ -32,6 +34,7 @@ private:
     std::vector<char> buffer_;
     size_t used_ = 0;
     int fd_ = -1;
+    std::string* memory_ = nullptr;
     int error_ = 0;
 };
 
