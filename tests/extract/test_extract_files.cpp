@@ -129,30 +129,36 @@ void TestExtractFiles::existingFile() {
 
 void TestExtractFiles::dataError_data() {
     QTest::addColumn<QString>("fault");
-    QTest::newRow("bad checksum") << "checksum";
-    QTest::newRow("corrupt block") << "signature";
-    QTest::newRow("truncated cabinet") << "truncated";
+    QTest::addColumn<int>("badSize");  // large files are written while they are decompressed
+    QTest::newRow("bad checksum") << "checksum" << 100000;
+    QTest::newRow("bad checksum, large file") << "checksum" << 3000000;
+    QTest::newRow("corrupt block") << "signature" << 100000;
+    QTest::newRow("truncated cabinet") << "truncated" << 100000;
+    QTest::newRow("truncated cabinet, large file") << "truncated" << 3000000;
 }
 
 void TestExtractFiles::dataError() {
     QFETCH(QString, fault);
-    // good.txt in folder 0; bad.bin (several blocks) in folder 1, broken in its second block.
+    QFETCH(int, badSize);
+    // good.txt in folder 0; bad.bin in folder 1, broken two thirds of the way in.
     CabSpec s;
     s.folders = {CabFolder{}, CabFolder{}};
-    s.files = {file("good.txt", wordy(1000, 1)), file("bad.bin", noise(100000, 2))};
+    s.files = {file("good.txt", wordy(1500000, 1)), file("bad.bin", noise(size_t(badSize), 2))};
     s.files[1].folder = 1;
     s.checksums = fault == "checksum";
     auto images = buildCabinetSet(s);
     std::string& bytes = images[0].bytes;
     const auto& blocks = images[0].layout.dataBlocks;
-    QVERIFY(blocks.size() >= 3);
-    const uint32_t second = blocks[2];  // blocks[0] is folder 0's only block
+    const size_t goodBlocks = (s.files[0].data.size() + 32767) / 32768;
+    const size_t badBlocks = (size_t(badSize) + 32767) / 32768;
+    QCOMPARE(blocks.size(), goodBlocks + badBlocks);
+    const uint32_t broken = blocks[goodBlocks + badBlocks * 2 / 3];
     if (fault == "checksum")
-        bytes[second + 8 + 100] ^= 0x55;
+        bytes[broken + 8 + 100] ^= 0x55;
     if (fault == "signature")
-        bytes[second + 8] = 'X';  // MSZIP blocks start with "CK"
+        bytes[broken + 8] = 'X';  // MSZIP blocks start with "CK"
     if (fault == "truncated")
-        bytes.resize(second + 200);
+        bytes.resize(broken + 200);
     QTemporaryDir tmp;
     writeFile(tmp.filePath("broken.cab").toStdString(), bytes);
     ToolRun r = runTool({"/E", "/L", tmp.filePath("out"), tmp.filePath("broken.cab")});
@@ -160,8 +166,9 @@ void TestExtractFiles::dataError() {
     QCOMPARE(r.errLines().size(), 1);
     QVERIFY2(r.errLines()[0].startsWith("brimlet-extract: bad.bin: "), r.err);
     QVERIFY(r.errLines()[0].contains("broken.cab"));
-    // The good file is there; the broken one left nothing behind, not even a temporary file.
+    // The good file is whole; the broken one left nothing behind, not even a temporary file.
     QCOMPARE(filesBelow(tmp.filePath("out")), QStringList{"good.txt"});
+    QVERIFY(readFile(tmp.filePath("out/good.txt").toStdString()) == s.files[0].data);
 }
 
 void TestExtractFiles::manyNamesInOneRun() {
