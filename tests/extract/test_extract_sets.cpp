@@ -27,7 +27,7 @@ private slots:
 
 private:
     QTemporaryDir tmp_;
-    CabSpec spec_;
+    CabSpec chain_;
     // For each cabinet on disk, the files that start in it (what /A lists under it).
     std::vector<QStringList> startsIn_;
     // Files that have entries in more than one cabinet, with their first and last cabinet.
@@ -35,23 +35,23 @@ private:
     QString dir_;
 
     QString cab(size_t i) const {
-        return dir_ + "/" + QString::fromStdString(spec_.cabinetNames[i]);
+        return dir_ + "/" + QString::fromStdString(chain_.cabinetNames[i]);
     }
 };
 
 // Three cabinets; the header names differ in case from the names on disk.
 void TestExtractSets::initTestCase() {
-    spec_.files = {file("first.txt", noise(20000, 1)), file("span_a.bin", noise(90000, 2)),
-                   file("middle.txt", noise(15000, 3)), file("span_b.bin", noise(80000, 4)),
-                   file("last.txt", noise(12000, 5))};
-    spec_.splitSize = 75000;
-    spec_.cabinetNames = {"set_01.cab", "set_02.cab", "set_03.cab"};
-    spec_.headerNames = {"SET_01.CAB", "Set_02.Cab", "SET_03.CAB"};
+    chain_.files = {file("first.txt", noise(20000, 1)), file("span_a.bin", noise(90000, 2)),
+                    file("middle.txt", noise(15000, 3)), file("span_b.bin", noise(80000, 4)),
+                    file("last.txt", noise(12000, 5))};
+    chain_.splitSize = 75000;
+    chain_.cabinetNames = {"set_01.cab", "set_02.cab", "set_03.cab"};
+    chain_.headerNames = {"SET_01.CAB", "Set_02.Cab", "SET_03.CAB"};
     dir_ = tmp_.filePath("cabs");
-    auto images = writeCabinetSet(spec_, dir_.toStdString());
+    auto images = writeCabinetSet(chain_, dir_.toStdString());
     QCOMPARE(images.size(), size_t(3));
 
-    // Entries are the spec's files in order; a cabinet's first entry continues the
+    // Entries are the set's files in order; a cabinet's first entry continues the
     // previous cabinet's last one when it is marked as continued.
     size_t next = 0;
     for (size_t c = 0; c < images.size(); ++c) {
@@ -61,7 +61,7 @@ void TestExtractSets::initTestCase() {
             --first;
         QStringList starts;
         for (size_t e = 0; e < folders.size(); ++e) {
-            const std::string& name = spec_.files[first + e].name;
+            const std::string& name = chain_.files[first + e].name;
             bool continued = folders[e] == 0xFFFD || folders[e] == 0xFFFF;
             if (!continued)
                 starts << QString::fromStdString(name);
@@ -75,7 +75,7 @@ void TestExtractSets::initTestCase() {
         next = first + folders.size();
         startsIn_.push_back(starts);
     }
-    QCOMPARE(next, spec_.files.size());
+    QCOMPARE(next, chain_.files.size());
     QVERIFY(spans_.count("span_a.bin") && spans_.count("span_b.bin"));
 }
 
@@ -102,11 +102,11 @@ void TestExtractSets::chainListing() {
     auto cabinets = convertListing(r.out, &bad);
     QCOMPARE(bad, QStringList());
 
-    const size_t last = chain ? spec_.cabinetNames.size() - 1 : size_t(given);
+    const size_t last = chain ? chain_.cabinetNames.size() - 1 : size_t(given);
     QCOMPARE(size_t(cabinets.size()), last - size_t(given) + 1);
     for (size_t c = size_t(given); c <= last; ++c) {
         const auto& listed = cabinets[int(c - size_t(given))];
-        QCOMPARE(listed.name, QString::fromStdString(spec_.cabinetNames[c]));
+        QCOMPARE(listed.name, QString::fromStdString(chain_.cabinetNames[c]));
         QStringList expected = startsIn_[c];
         // The first cabinet listed also holds the files continued into it.
         if (c == size_t(given)) {
@@ -153,7 +153,7 @@ void TestExtractSets::spanningFile() {
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.err.isEmpty(), r.err);
     const std::string expected =
-        name.toLower() == "span_a.bin" ? spec_.files[1].data : spec_.files[3].data;
+        name.toLower() == "span_a.bin" ? chain_.files[1].data : chain_.files[3].data;
     QVERIFY(readFile(out.filePath(name.toLower()).toStdString()) == expected);
     QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
@@ -175,7 +175,7 @@ void TestExtractSets::wholeSetExtracted() {
     QFETCH(int, splitSize);
     QFETCH(bool, reserve);
     QTemporaryDir tmp;
-    CabSpec s = spec_;
+    CabSpec s = chain_;
     if (reserve)
         s.reserve = CabReserve{std::string(20, 'h'), "ff", std::string(7, 'd')};
     s.restartFolderAfterSpan = restartFolders;
@@ -228,7 +228,7 @@ void TestExtractSets::missingPart() {
     QFETCH(QString, headerName);
     QFETCH(QStringList, extracted);
     QTemporaryDir tmp;
-    writeCabinetSet(spec_, tmp.filePath("cabs").toStdString());
+    writeCabinetSet(chain_, tmp.filePath("cabs").toStdString());
     QVERIFY(QFile::remove(tmp.filePath("cabs/" + removed)));
     for (QString& a : args) {
         a.replace("%1", tmp.filePath("cabs/set_01.cab"));
