@@ -1,10 +1,35 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Brimlet and runs every test headless.
+# Installs what is missing, builds Brimlet and runs every test headless: once as released,
+# then once more built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan),
+# where any sanitizer report fails its test, and last each fuzz target for a short while
+# (tests/fuzz/run.sh, BRIMLET_FUZZ_SECONDS each, default 20; 0 skips it). All summaries are
+# printed; any failure fails the script. BRIMLET_SKIP_SANITIZE=1 skips the sanitized run.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 brimlet_install "${BRIMLET_PACKAGES[@]}"
-brimlet_build build
 export QT_QPA_PLATFORM=offscreen
-cd build
-ctest --output-on-failure -j "$(nproc)" "$@"
+
+status=0
+brimlet_build build
+(cd build && ctest --output-on-failure -j "$(nproc)" "$@") || status=1
+
+if [ "${BRIMLET_SKIP_SANITIZE:-0}" != 1 ]; then
+    echo
+    echo "=== The same tests under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan) ==="
+    brimlet_build build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIMLET_SANITIZE=ON
+    # A report ends the process with a failure; leaks count as failures too. The suppressions
+    # cover third-party libraries only.
+    export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan.supp
+    (cd build-asan && ctest --output-on-failure -j "$(nproc)" "$@") || status=1
+fi
+
+fuzz_seconds=${BRIMLET_FUZZ_SECONDS:-20}
+if [ "$fuzz_seconds" != 0 ]; then
+    echo
+    echo "=== Fuzz targets, ${fuzz_seconds} s each (build-fuzz) ==="
+    tests/fuzz/run.sh "$fuzz_seconds" || status=1
+fi
+exit $status

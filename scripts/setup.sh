@@ -9,6 +9,7 @@ BRIMLET_PACKAGES=(
     libmspack-dev zlib1g-dev
     xvfb xauth
     desktop-file-utils appstream
+    clang-14 libclang-rt-14-dev llvm-14
 )
 
 brimlet_missing_packages() {
