@@ -122,9 +122,9 @@ fs::path resolveComponents(const fs::path& start, const std::vector<std::string>
                            const fs::path& floor) {
     fs::path current = start;
     bool missing = false;  // once a component is missing, the rest are kept as written
-    for (const std::string& comp : components) {
+    auto step = [&](std::string_view comp) {
         if (comp.empty() || comp == ".")
-            continue;
+            return;
         if (comp == "..") {
             size_t depthCurrent = 0, depthFloor = 0;
             isInside(current, floor, &depthFloor);
@@ -133,16 +133,26 @@ fs::path resolveComponents(const fs::path& start, const std::vector<std::string>
                 current = current.parent_path();
             }
             missing = false;
-            continue;
+            return;
         }
         if (!missing) {
             if (auto found = findEntryIgnoringCase(current, comp)) {
                 current /= *found;
-                continue;
+                return;
             }
             missing = true;
         }
-        current /= comp;
+        current /= std::string(comp);
+    };
+    for (const std::string& comp : components) {
+        // No native name holds '/': it separates folders here as it does in DOS form, and
+        // appended whole it would make the path absolute or climb past the floor.
+        std::string_view rest = comp;
+        for (size_t slash; (slash = rest.find('/')) != std::string_view::npos;) {
+            step(rest.substr(0, slash));
+            rest.remove_prefix(slash + 1);
+        }
+        step(rest);
     }
     return current;
 }
