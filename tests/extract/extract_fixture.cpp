@@ -12,6 +12,10 @@ QStringList ToolRun::errLines() const {
     return QString::fromUtf8(err).split('\n', Qt::SkipEmptyParts);
 }
 
+QString toolPath() {
+    return QStringLiteral(BRIMLET_EXTRACT_PATH);
+}
+
 ToolRun runTool(const QStringList& args, const QString& workDir, const QString& drives) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -21,7 +25,7 @@ ToolRun runTool(const QStringList& args, const QString& workDir, const QString& 
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
     p.setStandardInputFile(QProcess::nullDevice());
-    p.start(QStringLiteral(BRIMLET_EXTRACT_PATH), args);
+    p.start(toolPath(), args);
     ToolRun r;
     if (!p.waitForFinished(60000))
         return r;

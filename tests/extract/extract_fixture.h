@@ -21,6 +21,8 @@ struct ToolRun {
     QStringList errLines() const;
 };
 
+QString toolPath();
+
 // Runs brimlet-extract with `args` in `workDir`; `drives` sets BRIMLET_DRIVES when given.
 ToolRun runTool(const QStringList& args, const QString& workDir = {}, const QString& drives = {});
 

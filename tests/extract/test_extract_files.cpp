@@ -1,4 +1,7 @@
 // Extraction from one cabinet: name matching, existing files, data errors, many names.
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -18,6 +21,7 @@ private slots:
     void namesMatched();
     void existingFile_data();
     void existingFile();
+    void askedOnATerminal();
     void dataError_data();
     void dataError();
     void manyNamesInOneRun();
@@ -125,6 +129,45 @@ void TestExtractFiles::existingFile() {
         QVERIFY(r.errLines()[0].startsWith("brimlet-extract: warning: setup.inf"));
     }
     QCOMPARE(filesBelow(tmp.filePath("out")), (QStringList{"README.TXT", "setup.inf"}));
+}
+
+// Without /Y on a terminal, the tool asks: here "No" for the first file, "All" for the rest.
+void TestExtractFiles::askedOnATerminal() {
+    QTemporaryDir tmp;
+    CabSpec s;
+    s.files = {file("a.txt", "new a"), file("b.txt", "new b"), file("c.txt", "new c")};
+    s.cabinetNames = {"abc.cab"};
+    writeCabinetSet(s, tmp.path().toStdString());
+    const QString out = tmp.filePath("out");
+    QDir().mkpath(out);
+    for (const char* n : {"a.txt", "b.txt", "c.txt"}) {
+        writeFile((out + "/" + n).toStdString(), "old");
+    }
+    const QByteArray tool = toolPath().toLocal8Bit();
+    const QByteArray dest = out.toLocal8Bit();
+    const QByteArray cab = tmp.filePath("abc.cab").toLocal8Bit();
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        execl(tool.constData(), "brimlet-extract", "/L", dest.constData(), cab.constData(), "*",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    QCOMPARE(write(master, "n\na\n", 4), ssize_t(4));
+    QByteArray seen;
+    char buf[512];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+        seen.append(buf, int(n));
+    close(master);
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(seen.count("Overwrite "), 2);  // "All" answers for c.txt too
+    QCOMPARE(readFile((out + "/a.txt").toStdString()), std::string("old"));
+    QCOMPARE(readFile((out + "/b.txt").toStdString()), std::string("new b"));
+    QCOMPARE(readFile((out + "/c.txt").toStdString()), std::string("new c"));
 }
 
 void TestExtractFiles::dataError_data() {
