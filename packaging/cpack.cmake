@@ -4,12 +4,13 @@ set(CPACK_PACKAGE_NAME brimlet)
 set(CPACK_PACKAGE_VENDOR "Brimlet")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "look into Microsoft cabinet archives and extract files")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Brimlet is a small desktop program (Qt 6) that looks into Microsoft cabinet (.cab)
-archives, chained cabinet sets included. It saves a cabinet's listing as a list file,
-shows the files of one or more cabinets, lets you pick files and extracts them.
+    "Brimlet is a small Qt desktop program that looks into Microsoft cabinet
+(.cab) archives, chained cabinet sets included. It saves a cabinet's listing
+as a list file, shows the files of one or more cabinets, lets you pick files
+and extracts them.
 
-The package also holds brimlet-extract, the command-line tool on libmspack that does
-every listing and extraction for Brimlet and can be used on its own.")
+The package also holds brimlet-extract, the command-line tool on libmspack
+that does every listing and extraction for Brimlet and can be used on its own.")
 set(BRIMLET_MAINTAINER "Brimlet maintainers <maintainers@users.noreply.c-seed-7bc9cd8a.example>"
     CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_CONTACT "${BRIMLET_MAINTAINER}")
