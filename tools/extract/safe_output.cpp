@@ -189,8 +189,14 @@ int PendingFile::commit(const std::string& leaf, bool replace) {
     if (rc != 0 && !replace && errno == EINVAL) {
         // A file system without RENAME_NOREPLACE: a hard link fails on an existing name too.
         rc = ::linkat(dirFd_, temp_.c_str(), dirFd_, leaf.c_str(), 0);
-        if (rc == 0)
+        if (rc == 0) {
             ::unlinkat(dirFd_, temp_.c_str(), 0);
+        } else if (errno != EEXIST) {
+            // Nor hard links (FAT): look, then rename. Only a file created in between is lost.
+            if (entryExists(dirFd_, leaf))
+                return EEXIST;
+            rc = ::renameat(dirFd_, temp_.c_str(), dirFd_, leaf.c_str());
+        }
     }
     if (rc != 0)
         return errno;
