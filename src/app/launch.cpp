@@ -49,6 +49,7 @@ std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance) {
 int RunBrimlet(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("brimlet"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.brimlet.Brimlet"));
     QFont font = QApplication::font();
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(8.25);

@@ -10,6 +10,7 @@
 #include "ui/app_icon.h"
 #include "ui/frame_painter.h"
 #include "ui/hint_tracker.h"
+#include "ui/icon_box.h"
 #include "ui/progress_window.h"
 
 namespace brimlet::ui {
@@ -103,7 +104,7 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
     extractButton = place(new QPushButton("&Extract File(s)", this), 6615, 4110, 1815, 360);
     exitButton = place(new QPushButton("E&xit", this), 6615, 5100, 1815, 360);
     aboutButton = place(new QPushButton("Abo&ut...", this), 6615, 2715, 1815, 360);
-    iconBox = place(new QLabel(this), 7200, 210, 480, 480);
+    iconBox = place(new IconBox(this), 7200, 210, 480, 480);
     fileList2 = place(new CatalogueListView(CatalogueListView::Selection::Extended, this), 2295,
                       2715, 2010, 2760);
     hintLine = makeLabel(this, "   ", 135, 5670);
@@ -133,13 +134,6 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
                                       fileList2};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
-
-    iconBox->setAutoFillBackground(true);
-    QPalette white = iconBox->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    iconBox->setPalette(white);
-    iconBox->setAlignment(Qt::AlignCenter);
-    iconBox->setFocusPolicy(Qt::NoFocus);
 
     // Start states: only what is always usable is enabled; file list 2 is hidden.
     for (QWidget* w : std::initializer_list<QWidget*>{cabDriveLabel,
@@ -204,12 +198,14 @@ void MainWindow::setDefaultButton(QPushButton* button) {
 }
 
 ProgressWindow& MainWindow::LoadProgressWindow() {
-    if (!progressWindow_) progressWindow_ = new ProgressWindow(this);
+    if (!progressWindow_)
+        progressWindow_ = new ProgressWindow(this);
     return *progressWindow_;
 }
 
 void MainWindow::UnloadProgressWindow() {
-    if (progressWindow_) progressWindow_->Unload();
+    if (progressWindow_)
+        progressWindow_->Unload();
     progressWindow_ = nullptr;
 }
 

@@ -19,6 +19,7 @@
 namespace brimlet::ui {
 
 class HintTracker;
+class IconBox;
 class ProgressWindow;
 
 class MainWindow : public PersistentCanvas {
@@ -68,7 +69,7 @@ public:
     QLabel* li_cabs;
     CatalogueListView* cabinetList;
     // Right column: picture, options, commands.
-    QLabel* iconBox;
+    IconBox* iconBox;
     QCheckBox* chainedCheck;
     QCheckBox* temporaryCheck;
     QCheckBox* listingConsoleCheck;

@@ -7,6 +7,7 @@
 #include "app/process_values.h"
 #include "platform/dos_drives.h"
 #include "ui/hint_line.h"
+#include "ui/icon_box.h"
 #include "ui/main_window.h"
 
 using namespace brimlet::ui;

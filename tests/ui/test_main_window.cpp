@@ -4,7 +4,9 @@
 #include <QtTest>
 
 #include "platform/dos_drives.h"
+#include "ui/app_icon.h"
 #include "ui/frame_painter.h"
+#include "ui/icon_box.h"
 #include "ui/main_window.h"
 
 using namespace brimlet::ui;
@@ -236,6 +238,16 @@ private slots:
         const QRect shadow = MainWindow::iconShadowRect();
         QCOMPARE(pixelAt(img, shadow.right(), shadow.bottom()), kGrey);
         QCOMPARE(pixelAt(img, w.iconBox->x() + 1, w.iconBox->y() + 1), kWhite);
+        // The icon keeps its colours although the box is disabled.
+        const QImage icon = AppIconPixmap(32).toImage();
+        for (int y = 0; y < 32; y += 3) {
+            for (int x = 0; x < 32; x += 3) {
+                if (icon.pixelColor(x, y).alpha() < 255)
+                    continue;
+                QCOMPARE(pixelAt(img, w.iconBox->x() + x, w.iconBox->y() + y),
+                         icon.pixelColor(x, y));
+            }
+        }
     }
 };
 
