@@ -186,7 +186,9 @@ void ioClose(mspack_file* file) {
 
 int ioRead(mspack_file* file, void* buffer, int bytes) {
     auto* head = reinterpret_cast<FileHandle*>(file);
-    if (head->kind != Kind::Read || bytes < 0)
+    // libmspack can read through a handle it failed to get (a damaged cabinet whose data
+    // goes on in a cabinet that could not be opened): a read error, not a crash.
+    if (!head || head->kind != Kind::Read || bytes < 0)
         return -1;
     auto* h = reinterpret_cast<ReadHandle*>(head);
     char* out = static_cast<char*>(buffer);
@@ -228,7 +230,7 @@ int ioRead(mspack_file* file, void* buffer, int bytes) {
 
 int ioWrite(mspack_file* file, void* buffer, int bytes) {
     auto* head = reinterpret_cast<FileHandle*>(file);
-    if (head->kind != Kind::Sink || bytes < 0)
+    if (!head || head->kind != Kind::Sink || bytes < 0)
         return -1;
     auto* s = reinterpret_cast<SinkHandle*>(head);
     return s->sink->write(buffer, size_t(bytes)) ? bytes : -1;
@@ -236,7 +238,7 @@ int ioWrite(mspack_file* file, void* buffer, int bytes) {
 
 int ioSeek(mspack_file* file, off_t offset, int mode) {
     auto* head = reinterpret_cast<FileHandle*>(file);
-    if (head->kind != Kind::Read)
+    if (!head || head->kind != Kind::Read)
         return -1;
     auto* h = reinterpret_cast<ReadHandle*>(head);
     off_t target = offset;
@@ -252,7 +254,7 @@ int ioSeek(mspack_file* file, off_t offset, int mode) {
 
 off_t ioTell(mspack_file* file) {
     auto* head = reinterpret_cast<FileHandle*>(file);
-    if (head->kind != Kind::Read)
+    if (!head || head->kind != Kind::Read)
         return -1;
     return reinterpret_cast<ReadHandle*>(head)->pos;
 }
