@@ -3,6 +3,7 @@
 # the project's own cabinet writer, all in the same run, and writes a results table.
 #
 #   bench/run.sh [--readme]      --readme also puts the table into bench/README.md
+#   bench/run.sh --table-only    remakes the table (and README) from the last run's results
 #
 # Environment: BRIMLET_EXTRACT (the tool; default: the first of build-writer/bin and build/bin
 # that has it), BENCH_RUNS (timed runs per command, default 5), BENCH_OUT (default bench/out),
@@ -17,149 +18,156 @@ DATA=$OUT/data
 WORK=$OUT/work
 RUNS=${BENCH_RUNS:-5}
 UPDATE_README=0
-[ "${1:-}" = "--readme" ] && UPDATE_README=1
-
-# shellcheck source-path=SCRIPTDIR source=../scripts/setup.sh
-source "$ROOT/scripts/setup.sh"
-brimlet_install cmake g++ zlib1g-dev python3 hyperfine cabextract 7zip libarchive-tools gcab
-
-# --- the data -------------------------------------------------------------------------------
-cmake -S "$HERE" -B "$OUT/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$OUT/build" -j "$(nproc)" >/dev/null
-GEN=$OUT/build/brimlet-bench-gen
-if [ ! -f "$DATA/.done" ] || [ "$GEN" -nt "$DATA/.done" ]; then
-    rm -rf "$DATA"
-    "$GEN" "$DATA"
-    touch "$DATA/.done"
-fi
-
-TOOL=${BRIMLET_EXTRACT:-}
-if [ -z "$TOOL" ]; then
-    for c in "$ROOT/build-writer/bin/brimlet-extract" "$ROOT/build/bin/brimlet-extract"; do
-        if [ -x "$c" ]; then
-            TOOL=$c
-            break
-        fi
-    done
-fi
-if [ -z "$TOOL" ] || [ ! -x "$TOOL" ]; then
-    echo "brimlet-extract not found: timing the peers only" >&2
-    TOOL=""
-fi
-
-# --- checks: a command is timed only if it does the whole job -------------------------------
-expect() { cat "$DATA/$1.expect"; }
-# "files N bytes B" of what is under a folder.
-tree_summary() {
-    local n b
-    n=$(find "$1" -type f | wc -l)
-    b=$(find "$1" -type f -printf '%s\n' | awk '{s+=$1} END {printf "%d", s}')
-    echo "files $n bytes $b"
-}
+TABLE_ONLY=0
+case "${1:-}" in
+    --readme) UPDATE_README=1 ;;
+    --table-only) UPDATE_README=1 TABLE_ONLY=1 ;;
+esac
 
 CASES_FILE=$OUT/cases.txt
-: >"$CASES_FILE"
-SCRIPTS=$OUT/cmd
-rm -rf "$SCRIPTS" "$WORK" "$OUT"/*.json
-mkdir -p "$SCRIPTS" "$WORK"
 
-# add_cmd CASE NAME KIND COMMAND: KIND is "list:N" (prints N names matching many/) or
-# "extract:EXPECT" (fills $WORK/CASE/NAME with what EXPECT says). The command is written to a
-# script so that long argument lists stay out of hyperfine's command line.
-add_cmd() {
-    local case=$1 name=$2 kind=$3 cmd=$4
-    local dir=$WORK/$case/$name script=$SCRIPTS/$case-$name.sh
-    printf '#!/usr/bin/env bash\n%s\n' "${cmd//@DIR@/$dir}" >"$script"
-    chmod +x "$script"
-    local ok=1 got want
-    rm -rf "$dir" && mkdir -p "$dir"
-    if [ "${5:-}" = "check-after" ]; then
-        # Too slow to run twice: timed once, and its output checked after the timing.
-        echo "$case|$name|$script|$dir|$kind" >>"$CASES_FILE"
-        return
+if [ $TABLE_ONLY = 0 ]; then
+    # shellcheck source-path=SCRIPTDIR source=../scripts/setup.sh
+    source "$ROOT/scripts/setup.sh"
+    brimlet_install cmake g++ zlib1g-dev python3 hyperfine cabextract 7zip libarchive-tools gcab
+
+    # --- the data -------------------------------------------------------------------------------
+    cmake -S "$HERE" -B "$OUT/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$OUT/build" -j "$(nproc)" >/dev/null
+    GEN=$OUT/build/brimlet-bench-gen
+    if [ ! -f "$DATA/.done" ] || [ "$GEN" -nt "$DATA/.done" ]; then
+        rm -rf "$DATA"
+        "$GEN" "$DATA"
+        touch "$DATA/.done"
     fi
-    case $kind in
-        list:*)
-            want=${kind#list:}
-            got=$("$script" 2>/dev/null | grep -c 'many[\\/]dir' || true)
-            [ "$got" = "$want" ] || ok=0
-            got="$got names"
-            ;;
-        extract:*)
-            want=$(expect "${kind#extract:}")
-            "$script" >/dev/null 2>&1 || true
-            got=$(tree_summary "$dir")
-            [ "$got" = "$want" ] || ok=0
-            ;;
-    esac
-    if [ $ok = 1 ]; then
-        echo "$case|$name|$script|$dir" >>"$CASES_FILE"
-    else
-        echo "$case|$name|-|cannot: got $got, want $want" >>"$CASES_FILE"
-        echo "  $case/$name cannot do the job (got $got, want $want)" >&2
-    fi
-}
 
-B=$DATA
-# Listing a two-cabinet set of 100,000 files.
-[ -n "$TOOL" ] && add_cmd list brimlet-extract list:100000 "'$TOOL' /A /D '$B/many-1.cab'"
-add_cmd list cabextract list:100000 "cabextract -l '$B/many-1.cab'"
-add_cmd list 7zz list:100000 "7zz l '$B/many-1.cab'"
-add_cmd list bsdtar list:100000 "bsdtar -tf '$B/many-1.cab'"
-add_cmd list gcab list:100000 "gcab -t '$B/many-1.cab'"
-
-for kind in mszip stored; do
-    c=big-$kind
-    f=$B/big-$kind.cab
-    [ -n "$TOOL" ] && add_cmd $c brimlet-extract extract:big "'$TOOL' /Y /E /L @DIR@ '$f'"
-    add_cmd $c cabextract extract:big "cabextract -q -d @DIR@ '$f'"
-    add_cmd $c 7zz extract:big "7zz x -y -bd -o@DIR@ '$f' >/dev/null"
-    add_cmd $c bsdtar extract:big "bsdtar -xf '$f' -C @DIR@"
-    add_cmd $c gcab extract:big "gcab -x -C @DIR@ '$f'"
-done
-
-# 1,000 named files out of 60,000, in one run where the tool can take a list.
-NAMES=$(tr '\n' ' ' <"$B/sixty-names.txt" | sed 's/\\/\\\\/g')
-[ -n "$TOOL" ] && add_cmd named brimlet-extract extract:sixty-named \
-    "'$TOOL' /Y /L @DIR@ '$B/sixty.cab' $NAMES"
-add_cmd named 7zz extract:sixty-named "7zz x -y -bd -o@DIR@ '$B/sixty.cab' @'$B/sixty-names-slash.txt' >/dev/null"
-add_cmd named bsdtar extract:sixty-named "bsdtar -xf '$B/sixty.cab' -C @DIR@ -T '$B/sixty-names-slash.txt'"
-if [ "${BENCH_CABEXTRACT_LOOP:-1}" = 1 ]; then
-    add_cmd named "cabextract-1000-runs" extract:sixty-named \
-        "while IFS= read -r n; do cabextract -q -d @DIR@ -F \"\$n\" '$B/sixty.cab' || exit 1; done <'$B/sixty-names-slash.txt'" \
-        check-after
-fi
-echo "named|gcab|-|cannot: gcab extracts everything or nothing" >>"$CASES_FILE"
-echo "named|cabextract|-|cannot in one run: -F takes one pattern" >>"$CASES_FILE"
-
-# --- timing ---------------------------------------------------------------------------------
-for c in ${BENCH_CASES:-list big-mszip big-stored named}; do
-    args=()
-    while IFS='|' read -r case name script dir late; do
-        if [ "$case" != "$c" ] || [ "$script" = "-" ]; then
-            continue
-        fi
-        # hyperfine takes one run count for all commands: slow ones are timed on their own.
-        if [ -n "$late" ]; then
-            echo "timing $c/$name (once)" >&2
-            hyperfine --runs 1 --prepare "rm -rf '$dir'; mkdir -p '$dir'" \
-                --export-json "$OUT/$c-$name.json" -n "$name" "$script" >/dev/null
-            want=$(expect "${late#extract:}")
-            got=$(tree_summary "$dir")
-            if [ "$got" != "$want" ]; then
-                rm -f "$OUT/$c-$name.json"
-                echo "$case|$name|-|cannot: got $got, want $want" >>"$CASES_FILE"
+    TOOL=${BRIMLET_EXTRACT:-}
+    if [ -z "$TOOL" ]; then
+        for c in "$ROOT/build-writer/bin/brimlet-extract" "$ROOT/build/bin/brimlet-extract"; do
+            if [ -x "$c" ]; then
+                TOOL=$c
+                break
             fi
-            continue
-        fi
-        args+=(--prepare "rm -rf '$dir'; mkdir -p '$dir'" -n "$name" "$script")
-    done <"$CASES_FILE"
-    if [ ${#args[@]} -gt 0 ]; then
-        echo "timing $c" >&2
-        hyperfine --warmup 1 --runs "$RUNS" --export-json "$OUT/$c.json" "${args[@]}" >/dev/null
+        done
     fi
-done
-rm -rf "$WORK"
+    if [ -z "$TOOL" ] || [ ! -x "$TOOL" ]; then
+        echo "brimlet-extract not found: timing the peers only" >&2
+        TOOL=""
+    fi
+
+    # --- checks: a command is timed only if it does the whole job -------------------------------
+    expect() { cat "$DATA/$1.expect"; }
+    # "files N bytes B" of what is under a folder.
+    tree_summary() {
+        local n b
+        n=$(find "$1" -type f | wc -l)
+        b=$(find "$1" -type f -printf '%s\n' | awk '{s+=$1} END {printf "%d", s}')
+        echo "files $n bytes $b"
+    }
+
+    : >"$CASES_FILE"
+    SCRIPTS=$OUT/cmd
+    rm -rf "$SCRIPTS" "$WORK" "$OUT"/*.json
+    mkdir -p "$SCRIPTS" "$WORK"
+
+    # add_cmd CASE NAME KIND COMMAND: KIND is "list:N" (prints N names matching many/) or
+    # "extract:EXPECT" (fills $WORK/CASE/NAME with what EXPECT says). The command is written to a
+    # script so that long argument lists stay out of hyperfine's command line.
+    add_cmd() {
+        local case=$1 name=$2 kind=$3 cmd=$4
+        local dir=$WORK/$case/$name script=$SCRIPTS/$case-$name.sh
+        printf '#!/usr/bin/env bash\n%s\n' "${cmd//@DIR@/$dir}" >"$script"
+        chmod +x "$script"
+        local ok=1 got want
+        rm -rf "$dir" && mkdir -p "$dir"
+        if [ "${5:-}" = "check-after" ]; then
+            # Too slow to run twice: timed once, and its output checked after the timing.
+            echo "$case|$name|$script|$dir|$kind" >>"$CASES_FILE"
+            return
+        fi
+        case $kind in
+            list:*)
+                want=${kind#list:}
+                got=$("$script" 2>/dev/null | grep -c 'many[\\/]dir' || true)
+                [ "$got" = "$want" ] || ok=0
+                got="$got names"
+                ;;
+            extract:*)
+                want=$(expect "${kind#extract:}")
+                "$script" >/dev/null 2>&1 || true
+                got=$(tree_summary "$dir")
+                [ "$got" = "$want" ] || ok=0
+                ;;
+        esac
+        if [ $ok = 1 ]; then
+            echo "$case|$name|$script|$dir" >>"$CASES_FILE"
+        else
+            echo "$case|$name|-|cannot: got $got, want $want" >>"$CASES_FILE"
+            echo "  $case/$name cannot do the job (got $got, want $want)" >&2
+        fi
+    }
+
+    B=$DATA
+    # Listing a two-cabinet set of 100,000 files.
+    [ -n "$TOOL" ] && add_cmd list brimlet-extract list:100000 "'$TOOL' /A /D '$B/many-1.cab'"
+    add_cmd list cabextract list:100000 "cabextract -l '$B/many-1.cab'"
+    add_cmd list 7zz list:100000 "7zz l '$B/many-1.cab'"
+    add_cmd list bsdtar list:100000 "bsdtar -tf '$B/many-1.cab'"
+    add_cmd list gcab list:100000 "gcab -t '$B/many-1.cab'"
+
+    for kind in mszip stored; do
+        c=big-$kind
+        f=$B/big-$kind.cab
+        [ -n "$TOOL" ] && add_cmd $c brimlet-extract extract:big "'$TOOL' /Y /E /L @DIR@ '$f'"
+        add_cmd $c cabextract extract:big "cabextract -q -d @DIR@ '$f'"
+        add_cmd $c 7zz extract:big "7zz x -y -bd -o@DIR@ '$f' >/dev/null"
+        add_cmd $c bsdtar extract:big "bsdtar -xf '$f' -C @DIR@"
+        add_cmd $c gcab extract:big "gcab -x -C @DIR@ '$f'"
+    done
+
+    # 1,000 named files out of 60,000, in one run where the tool can take a list.
+    NAMES=$(tr '\n' ' ' <"$B/sixty-names.txt" | sed 's/\\/\\\\/g')
+    [ -n "$TOOL" ] && add_cmd named brimlet-extract extract:sixty-named \
+        "'$TOOL' /Y /L @DIR@ '$B/sixty.cab' $NAMES"
+    add_cmd named 7zz extract:sixty-named "7zz x -y -bd -o@DIR@ '$B/sixty.cab' @'$B/sixty-names-slash.txt' >/dev/null"
+    add_cmd named bsdtar extract:sixty-named "bsdtar -xf '$B/sixty.cab' -C @DIR@ -T '$B/sixty-names-slash.txt'"
+    if [ "${BENCH_CABEXTRACT_LOOP:-1}" = 1 ]; then
+        add_cmd named "cabextract-1000-runs" extract:sixty-named \
+            "while IFS= read -r n; do cabextract -q -d @DIR@ -F \"\$n\" '$B/sixty.cab' || exit 1; done <'$B/sixty-names-slash.txt'" \
+            check-after
+    fi
+    echo "named|gcab|-|cannot: gcab extracts everything or nothing" >>"$CASES_FILE"
+    echo "named|cabextract|-|cannot in one run: -F takes one pattern" >>"$CASES_FILE"
+
+    # --- timing ---------------------------------------------------------------------------------
+    for c in ${BENCH_CASES:-list big-mszip big-stored named}; do
+        args=()
+        while IFS='|' read -r case name script dir late; do
+            if [ "$case" != "$c" ] || [ "$script" = "-" ]; then
+                continue
+            fi
+            # hyperfine takes one run count for all commands: slow ones are timed on their own.
+            if [ -n "$late" ]; then
+                echo "timing $c/$name (once)" >&2
+                hyperfine --runs 1 --prepare "rm -rf '$dir'; mkdir -p '$dir'" \
+                    --export-json "$OUT/$c-$name.json" -n "$name" "$script" >/dev/null
+                want=$(expect "${late#extract:}")
+                got=$(tree_summary "$dir")
+                if [ "$got" != "$want" ]; then
+                    rm -f "$OUT/$c-$name.json"
+                    echo "$case|$name|-|cannot: got $got, want $want" >>"$CASES_FILE"
+                fi
+                continue
+            fi
+            args+=(--prepare "rm -rf '$dir'; mkdir -p '$dir'" -n "$name" "$script")
+        done <"$CASES_FILE"
+        if [ ${#args[@]} -gt 0 ]; then
+            echo "timing $c" >&2
+            hyperfine --warmup 1 --runs "$RUNS" --export-json "$OUT/$c.json" "${args[@]}" >/dev/null
+        fi
+    done
+    rm -rf "$WORK"
+fi
 
 # --- the table ------------------------------------------------------------------------------
 python3 - "$OUT" "$CASES_FILE" "$RUNS" "$(nproc)" "$HERE/README.md" "$UPDATE_README" \
@@ -187,14 +195,14 @@ try:
 except OSError:
     pass
 lines.append(f"Machine: {cores} cores (`nproc`), {cpu}. Median of {runs} runs after one warm-up "
-             "(hyperfine); ratio = peer median / brimlet-extract median (above 1: brimlet-extract "
-             "is faster).")
+             "(hyperfine); CPU = mean user + system time; ratio = peer median / brimlet-extract "
+             "median, wall clock (above 1: brimlet-extract is faster).")
 lines.append("")
 for c in [c for c in ["list", "big-mszip", "big-stored", "named"] if c in timed.split()]:
     lines.append(f"#### {titles[c]}")
     lines.append("")
-    lines.append("| tool | median (s) | mean ± sd (s) | ratio |")
-    lines.append("|---|---:|---:|---:|")
+    lines.append("| tool | median (s) | mean ± sd (s) | CPU (s) | ratio |")
+    lines.append("|---|---:|---:|---:|---:|")
     base = None
     rows = {}  # a later line for the same tool (a failed check after timing) wins
     for l in open(cases_file):
@@ -210,12 +218,13 @@ for c in [c for c in ["list", "big-mszip", "big-stored", "named"] if c in timed.
         rows[name] = (r, "")
     for name, (r, note) in rows.items():
         if r is None:
-            lines.append(f"| {name} | — | {note} | |")
+            lines.append(f"| {name} | — | {note} | | |")
             continue
         ratio = f"{r['median'] / base:.2f}" if base else "n/a"
         runs_note = f" ({len(r['times'])} run)" if len(r["times"]) == 1 else ""
+        cpu = r["user"] + r["system"]
         lines.append(f"| {name}{runs_note} | {r['median']:.3f} | {r['mean']:.3f} ± "
-                     f"{r.get('stddev') or 0:.3f} | {ratio} |")
+                     f"{r.get('stddev') or 0:.3f} | {cpu:.3f} | {ratio} |")
     lines.append("")
 table = "\n".join(lines)
 open(os.path.join(out, "results.md"), "w").write(table + "\n")
