@@ -192,6 +192,24 @@ mscabd_file* CabinetSet::synthesize(const Snapshot& s, mscabd_folder* folder) {
     return &synthetic_.back()->file;
 }
 
+// A header's next or previous name can point at a cabinet of another set, or the files on
+// disk can be swapped; libmspack merges them anyway (it only prints a warning), so a part
+// would be skipped or taken from the wrong set without a word. Neighbours must share the set
+// number and follow each other by their number in the set.
+std::optional<std::string> CabinetSet::checkNeighbours(const CabinetPart& left,
+                                                       const CabinetPart& right,
+                                                       const std::string& shownName) {
+    const CabinetPart& other = shownName == left.diskName ? right : left;
+    const CabinetPart& shown = shownName == left.diskName ? left : right;
+    if (left.cab->set_id != right.cab->set_id)
+        return shownName + ": belongs to another cabinet set than " + other.diskName;
+    if (right.cab->set_index != left.cab->set_index + 1)
+        return shownName + ": is cabinet " + std::to_string(unsigned(shown.cab->set_index) + 1) +
+               " of its set, not a neighbour of " + other.diskName + " (cabinet " +
+               std::to_string(unsigned(other.cab->set_index) + 1) + ")";
+    return std::nullopt;
+}
+
 std::optional<std::string> CabinetSet::appendNext() {
     if (!hasNext())
         return std::nullopt;
@@ -199,6 +217,11 @@ std::optional<std::string> CabinetSet::appendNext() {
         return nextFailure_;
     std::unique_ptr<CabinetPart> right;
     if (auto error = openPart(parts_.back()->cab->nextname, right)) {
+        nextFailure_ = error;
+        return error;
+    }
+    if (auto error = checkNeighbours(*parts_.back(), *right, right->diskName)) {
+        cabd_->close(cabd_.get(), right->cab);
         nextFailure_ = error;
         return error;
     }
@@ -261,6 +284,10 @@ std::optional<std::string> CabinetSet::prependPrevious(
     std::unique_ptr<CabinetPart> left;
     if (auto error = openPart(parts_.front()->cab->prevname, left))
         return error;
+    if (auto error = checkNeighbours(*left, *parts_.front(), left->diskName)) {
+        cabd_->close(cabd_.get(), left->cab);
+        return error;
+    }
 
     CabinetPart& right = *parts_.front();
     mscabd_folder* rightFolder = right.cab->folders;

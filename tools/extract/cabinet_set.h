@@ -48,6 +48,10 @@ public:
     // first cabinet that libmspack replaced are mapped onto their new entries in `remap`.
     std::optional<std::string> prependPrevious(
         std::unordered_map<mscabd_file*, mscabd_file*>& remap);
+    // An error naming shownName when right cannot follow left in one set.
+    static std::optional<std::string> checkNeighbours(const CabinetPart& left,
+                                                      const CabinetPart& right,
+                                                      const std::string& shownName);
 
     // Warnings collected while opening cabinets; the caller reports and clears them.
     std::vector<std::string>& warnings() { return warnings_; }
