@@ -282,8 +282,13 @@ private slots:
     void longList() {
         // Enough entries for the reader's own progress window, read inside the job's.
         cabwriter::CabSpec spec;
-        for (int i = 0; i < 1200; ++i)
-            spec.files.push_back(file("F" + std::to_string(i) + ".TXT", "x"));
+        for (int i = 0; i < 1200; ++i) {
+            // Built in steps: GCC 12 warns falsely (-Wrestrict) about "F" + to_string(i).
+            std::string name = std::to_string(i);
+            name.insert(0, 1, 'F');
+            name += ".TXT";
+            spec.files.push_back(file(name, "x"));
+        }
         spec.cabinetNames = {"big.cab"};
         cabwriter::writeCabinetSet(spec, c_ / "cabs");
         w_->fileChooser->refresh();
