@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSaveFile>
 
 #include "app/path_helpers.h"
 #include "app/process_values.h"
@@ -189,9 +190,10 @@ void ListFileCreator::convert(const ListingNames& names, JobState& job) {
     const QByteArray listing = raw.readAll();
     raw.close();
 
-    removeFile(names.listFile);
-    QFile list(nativeOf(names.listFile));
-    if (list.fileName().isEmpty() || !list.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written beside the old list file and renamed over it once complete, so a failed write
+    // leaves the old list as it was.
+    QSaveFile list(nativeOf(names.listFile));
+    if (list.fileName().isEmpty() || !list.open(QIODevice::WriteOnly)) {
         const QString why = list.errorString();
         removeFile(names.rawListing);
         reportFileProblem("The List File", names.listFile, "cannot be created:" + crLf + why);
@@ -229,12 +231,12 @@ void ListFileCreator::convert(const ListingNames& names, JobState& job) {
     if (aborted)
         bytes.replace(0, kEntryCountDigits, QByteArray(kEntryCountDigits, '0'));
 
-    const bool written = list.write(bytes) == bytes.size() && list.flush();
+    const bool written = list.write(bytes) == bytes.size() && list.flush() && list.commit();
     const QString why = list.errorString();
-    list.close();
+    if (!written)
+        list.cancelWriting();
     removeFile(names.rawListing);
     if (!written) {
-        removeFile(names.listFile);
         reportFileProblem("The List File", names.listFile, "cannot be written:" + crLf + why);
         return;
     }
