@@ -11,27 +11,16 @@
 #include "extract/file_selection.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
+#include "support/catalogue_text.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
 
 using namespace brimlet;
+using testsupport::RowNames;
+using testsupport::RowValues;
 namespace fs = std::filesystem;
 
 namespace {
-
-QStringList names(const ui::CatalogueListView& list) {
-    QStringList out;
-    for (int i = 0; i < list.rows().size(); ++i)
-        out << list.rows().name(i).toString();
-    return out;
-}
-
-QList<int> values(const ui::CatalogueListView& list) {
-    QList<int> out;
-    for (int i = 0; i < list.rows().size(); ++i)
-        out << list.rows().value(i);
-    return out;
-}
 
 // Counts the progress windows loaded on the main window.
 class ProgressWatch : public QObject {
@@ -102,9 +91,9 @@ private slots:
                                    "Cabinet SET_02.CAB\r\n"
                                    "setup.dll\t1\r\n");
         reader_->ReadListFile(path, false);
-        QCOMPARE(names(*w_->cabinetList), QStringList({"SET_01.CAB", "SET_02.CAB"}));
-        QCOMPARE(names(*w_->fileList1), QStringList({"readme.txt", "setup.dll", "setup.inf"}));
-        QCOMPARE(values(*w_->fileList1), QList<int>({0, 1, 0}));
+        QCOMPARE(RowNames(*w_->cabinetList), QStringList({"SET_01.CAB", "SET_02.CAB"}));
+        QCOMPARE(RowNames(*w_->fileList1), QStringList({"readme.txt", "setup.dll", "setup.inf"}));
+        QCOMPARE(RowValues(*w_->fileList1), QList<int>({0, 1, 0}));
         QCOMPARE(reader_->CurrentCabinetPath, QString("C:\\DISKS\\SET_01.CAB"));
         QCOMPARE(w_->li_files->text(), QString("3 &File(s) in Cabinet:"));
         QCOMPARE(w_->li_cabs->text(), QString("2 &Cabinet(s):"));
@@ -129,10 +118,10 @@ private slots:
                                    "A.txt\t0\r\n"
                                    "a.txt\t1\r\n");  // equal names keep file order
         reader_->ReadListFile(path, false);
-        QCOMPARE(names(*w_->cabinetList), QStringList({"NET_02.CAB"}));
-        QCOMPARE(names(*w_->fileList1),
+        QCOMPARE(RowNames(*w_->cabinetList), QStringList({"NET_02.CAB"}));
+        QCOMPARE(RowNames(*w_->fileList1),
                  QStringList({"A.txt", "a.txt", "b.txt", "My File.TXT", "orphan.txt"}));
-        QCOMPARE(values(*w_->fileList1), QList<int>({0, 1, 7, 0, -1}));
+        QCOMPARE(RowValues(*w_->fileList1), QList<int>({0, 1, 7, 0, -1}));
         // The cabinets' folder does not exist: the choosers stay where they were.
         QCOMPARE(w_->cabDir->path(), QString("C:\\"));
         QCOMPARE(reader_->CurrentCabinetPath, QString("C:\\MISSING\\NET_01.CAB"));
@@ -236,12 +225,12 @@ private slots:
                                     "00001 C:\\X.CAB\r\nCabinet X.CAB\r\n"
                                     "caf\xe9 \x80.txt\t0\r\n"),
                               false);
-        QCOMPARE(names(*w_->fileList1), QStringList({QString::fromUtf8("café €.txt")}));
+        QCOMPARE(RowNames(*w_->fileList1), QStringList({QString::fromUtf8("café €.txt")}));
         reader_->ReadListFile(write("new.ccf",
                                     "00001 C:\\X.CAB\r\nCabinet X.CAB\r\n"
                                     "Grüße.txt\t0\r\n"),
                               false);
-        QCOMPARE(names(*w_->fileList1), QStringList({QString::fromUtf8("Grüße.txt")}));
+        QCOMPARE(RowNames(*w_->fileList1), QStringList({QString::fromUtf8("Grüße.txt")}));
     }
 
     void leadingNumber_data() {

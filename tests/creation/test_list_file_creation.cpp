@@ -17,29 +17,18 @@
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
 #include "support/cab_writer.h"
+#include "support/catalogue_text.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
 
 using namespace brimlet;
+using testsupport::RowNames;
+using testsupport::RowValues;
 namespace fs = std::filesystem;
 using platform::MessageAnswer;
 using platform::MessageSeamScope;
 
 namespace {
-
-QStringList names(const ui::CatalogueListView& list) {
-    QStringList out;
-    for (int i = 0; i < list.rows().size(); ++i)
-        out << list.rows().name(i).toString();
-    return out;
-}
-
-QList<int> values(const ui::CatalogueListView& list) {
-    QList<int> out;
-    for (int i = 0; i < list.rows().size(); ++i)
-        out << list.rows().value(i);
-    return out;
-}
 
 QByteArray readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -143,13 +132,13 @@ class TestListFileCreation : public QObject {
         std::ofstream(c_ / "lists" / "old.ccf", std::ios::binary)
             << "00001 C:\\cabs\\old.cab\r\nCabinet OLD.CAB\r\nold.txt\t0\r\n";
         reader_->ReadListFile("C:\\lists\\old.ccf", false);
-        QCOMPARE(names(*w_->fileList1), QStringList({"old.txt"}));
+        QCOMPARE(RowNames(*w_->fileList1), QStringList({"old.txt"}));
         fs::remove(c_ / "lists" / "old.ccf");
     }
 
     void checkOldCatalogue() {
-        QCOMPARE(names(*w_->fileList1), QStringList({"old.txt"}));
-        QCOMPARE(names(*w_->cabinetList), QStringList({"OLD.CAB"}));
+        QCOMPARE(RowNames(*w_->fileList1), QStringList({"old.txt"}));
+        QCOMPARE(RowNames(*w_->cabinetList), QStringList({"OLD.CAB"}));
         QCOMPARE(w_->li_files->text(), QString("1 &File(s) in Cabinet:"));
     }
 
@@ -219,10 +208,12 @@ private slots:
         // The raw listing and the batch file are gone; the list file stays.
         QCOMPARE(filesIn(c_ / "lists"), QStringList({"set_01.caf"}));
 
-        QCOMPARE(names(*w_->cabinetList), QStringList({"SET_01.CAB", "SET_02.CAB", "SET_03.CAB"}));
-        QCOMPARE(names(*w_->fileList1), QStringList({"b.txt", "c.txt", "d.txt", "readme.txt",
-                                                     "setup.inf", "system\\foo.dll", "zeta.txt"}));
-        QCOMPARE(values(*w_->fileList1), QList<int>({1, 1, 1, 0, 0, 0, 2}));
+        QCOMPARE(RowNames(*w_->cabinetList),
+                 QStringList({"SET_01.CAB", "SET_02.CAB", "SET_03.CAB"}));
+        QCOMPARE(RowNames(*w_->fileList1),
+                 QStringList({"b.txt", "c.txt", "d.txt", "readme.txt", "setup.inf",
+                              "system\\foo.dll", "zeta.txt"}));
+        QCOMPARE(RowValues(*w_->fileList1), QList<int>({1, 1, 1, 0, 0, 0, 2}));
         QCOMPARE(w_->li_files->text(), QString("7 &File(s) in Cabinet:"));
         QCOMPARE(w_->li_cabs->text(), QString("3 &Cabinet(s):"));
         QVERIFY(w_->extractDir->isEnabled());
@@ -248,7 +239,7 @@ private slots:
                                                                    "setup.inf\t0\r\n"
                                                                    "system\\foo.dll\t0\r\n"));
         QCOMPARE(filesIn(c_ / "lists"), QStringList({"set_01.ccf"}));
-        QCOMPARE(names(*w_->cabinetList), QStringList({"SET_01.CAB"}));
+        QCOMPARE(RowNames(*w_->cabinetList), QStringList({"SET_01.CAB"}));
         QCOMPARE(w_->li_files->text(), QString("3 &File(s) in Cabinet:"));
         QCOMPARE(w_->li_cabs->text(), QString("1 &Cabinet(s):"));
         checkJobEnded();
@@ -386,8 +377,8 @@ private slots:
                             "my notes.txt\t0\r\n"
                             "grüße datei.txt\t0\r\n"));
         QCOMPARE(filesIn(c_ / "list files"), QStringList({"Disk 1.ccf"}));
-        QCOMPARE(names(*w_->fileList1), QStringList({"grüße datei.txt", "my notes.txt"}));
-        QCOMPARE(names(*w_->cabinetList), QStringList({"DISK 1.CAB"}));
+        QCOMPARE(RowNames(*w_->fileList1), QStringList({"grüße datei.txt", "my notes.txt"}));
+        QCOMPARE(RowNames(*w_->cabinetList), QStringList({"DISK 1.CAB"}));
         checkJobEnded();
     }
 
