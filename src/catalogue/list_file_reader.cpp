@@ -102,8 +102,11 @@ void ListFileReader::ReadListFile(const QString& path, bool showProgress) {
         bytes = file.readAll();
     file.close();
     const QString text = DecodeListFileText(bytes);
+    // A byte-order mark, as an editor may put before the header, is not part of it.
+    const qsizetype headerStart = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
     const qsizetype headerEnd = text.indexOf(u'\n');
-    QStringView header = QStringView(text).left(headerEnd < 0 ? text.size() : headerEnd);
+    QStringView header =
+        QStringView(text).mid(headerStart, (headerEnd < 0 ? text.size() : headerEnd) - headerStart);
     if (header.endsWith(u'\r'))
         header.chop(1);
     const bool hasHeader = header.size() >= 7 && header[5] == u' ' && header[0].isDigit();

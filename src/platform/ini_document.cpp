@@ -23,12 +23,9 @@ bool sameName(const QString& a, const QString& b) {
 }  // namespace
 
 QString DecodeIniText(const QByteArray& bytes) {
-    QString text = DecodeUtf8OrWindows1252(bytes);
-    // The UTF-8 decoder drops a leading U+FEFF as a byte-order mark, but here it is part of a
-    // name or value (the file's own mark is skipped before its first line is taken apart).
-    if (bytes.startsWith("\xEF\xBB\xBF") && !text.startsWith(QChar(0xEF)))
-        text.prepend(QChar(0xFEFF));
-    return text;
+    // A leading U+FEFF here is part of a name or value: the file's own byte-order mark is
+    // skipped before its first line is taken apart.
+    return DecodeUtf8OrWindows1252(bytes);
 }
 
 IniDocument::Line IniDocument::makeLine(QByteArray bytes, QByteArray end, int section, bool first) {

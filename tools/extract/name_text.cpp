@@ -2,15 +2,11 @@
 
 #include <cstdint>
 
+#include "platform/windows_1252.h"
+
 namespace brimlet::extract {
 
 namespace {
-
-// Windows-1252 0x80..0x9F; 0 where the code page leaves the byte undefined.
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 bool isControl(uint32_t cp) {
     return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
@@ -78,8 +74,8 @@ std::string displayName(std::string_view raw, bool utf8) {
                 i += len;
             }
         } else {
-            uint32_t cp = c < 0xA0 ? kCp1252High[c - 0x80] : c;
-            putUtf8(out, cp == 0 ? 0x81 : cp);  // undefined bytes are shown as '?'
+            // Unassigned bytes come out as C1 controls, shown as '?'.
+            putUtf8(out, brimlet::platform::Windows1252ToUnicode(c));
             ++i;
         }
     }
