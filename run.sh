@@ -4,5 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 brimlet_install "${BRIMLET_PACKAGES[@]}"
-brimlet_build build
+# The program and its cabinet tool; the tests are built by ./test.sh.
+BRIMLET_TARGETS="brimlet brimlet-extract" brimlet_build build
 exec build/bin/brimlet "$@"

@@ -38,9 +38,13 @@ brimlet_install() {
     fi
 }
 
+# brimlet_build DIR [cmake options...]: configures and builds everything in DIR.
+# BRIMLET_TARGETS (blank-separated) limits the build to those targets.
 brimlet_build() {
     local dir=$1
     shift
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
-    cmake --build "$dir" -j "$(nproc)"
+    local targets=()
+    for t in ${BRIMLET_TARGETS:-}; do targets+=(--target "$t"); done
+    cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }
