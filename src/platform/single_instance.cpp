@@ -2,11 +2,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -29,6 +31,14 @@ QByteArray userName() {
     return QByteArray::number(qulonglong(getuid()));
 }
 
+// The temporary folder is shared: a socket of this name that another user made is not this
+// user's copy, and is neither spoken to nor removed.
+bool ownedByAnotherUser(const QString& name) {
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(QDir::tempPath() + '/' + name);
+    return ::lstat(path.constData(), &st) == 0 && st.st_uid != ::getuid();
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
@@ -44,6 +54,8 @@ QString SingleInstance::serverName() {
 }
 
 bool SingleInstance::askRunningCopy(const QString& name) {
+    if (ownedByAnotherUser(name))
+        return false;
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(kConnectMs))
@@ -82,6 +94,11 @@ bool SingleInstance::claim() {
         // A socket file nobody answers on: left behind by a copy that ended abnormally.
         if (!locked && askRunningCopy(name))
             return false;
+        if (ownedByAnotherUser(name)) {
+            qWarning("brimlet: %s belongs to another user; running without it",
+                     qPrintable(QDir::tempPath() + '/' + name));
+            return true;
+        }
         QLocalServer::removeServer(name);
         listening = server->listen(name);
     }
