@@ -322,19 +322,16 @@ std::vector<Case> cases() {
                  {"a.txt"},
                  {"a.txt"}});
     c.push_back({"a part that names itself as next",
-                 asSet,
-                 [](Images& im) {
-                     (void)im;  // made by the writer's header names below
+                 [](CabSpec& s) {
+                     asSet(s);
+                     s.headerNames = {"set_01.cab", "set_01.cab", "set_03.cab"};
                  },
+                 keep,
                  1,
                  1,
                  "set_01.cab: the cabinet set loops back",
                  {"a.txt"},
                  {"a.txt"}});
-    c.back().spec = [](CabSpec& s) {
-        asSet(s);
-        s.headerNames = {"set_01.cab", "set_01.cab", "set_03.cab"};
-    };
     c.push_back({"a part with the wrong number in the set",
                  asSet,
                  [](Images& im) { putU16(im[1].bytes, kICabinet, 7); },
