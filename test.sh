@@ -11,8 +11,26 @@ brimlet_install "${BRIMLET_PACKAGES[@]}"
 export QT_QPA_PLATFORM=offscreen
 
 status=0
+passed=0
+failed=0
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+# run_ctest DIR [args...]: runs CTest in DIR and adds its figures to the closing line.
+run_ctest() {
+    local dir=$1
+    shift
+    (cd "$dir" && ctest --output-on-failure -j "$(nproc)" "$@") | tee "$summary" || status=1
+    local line
+    line=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$summary" | tail -n 1) || return 0
+    local f t
+    f=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+    t=$(sed -E 's/.* tests failed out of ([0-9]+).*/\1/' <<<"$line")
+    passed=$((passed + t - f))
+    failed=$((failed + f))
+}
+
 brimlet_build build
-(cd build && ctest --output-on-failure -j "$(nproc)" "$@") || status=1
+run_ctest build "$@"
 
 if [ "${BRIMLET_SKIP_SANITIZE:-0}" != 1 ]; then
     echo
@@ -23,7 +41,7 @@ if [ "${BRIMLET_SKIP_SANITIZE:-0}" != 1 ]; then
     export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan.supp
-    (cd build-asan && ctest --output-on-failure -j "$(nproc)" "$@") || status=1
+    run_ctest build-asan "$@"
 fi
 
 fuzz_seconds=${BRIMLET_FUZZ_SECONDS:-20}
@@ -32,4 +50,6 @@ if [ "$fuzz_seconds" != 0 ]; then
     echo "=== Fuzz targets, ${fuzz_seconds} s each (build-fuzz) ==="
     tests/fuzz/run.sh "$fuzz_seconds" || status=1
 fi
+echo
+echo "tests: $passed passed, $failed failed"
 exit $status
