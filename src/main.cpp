@@ -1,3 +1,5 @@
 #include "app/launch.h"
 
-int main(int argc, char** argv) { return brimlet::app::RunBrimlet(argc, argv); }
+int main(int argc, char** argv) {
+    return brimlet::app::RunBrimlet(argc, argv);
+}

@@ -232,8 +232,10 @@ private slots:
                               false);
         QCOMPARE(RowNames(*w_->fileList1), QStringList({QString::fromUtf8("Grüße.txt")}));
         // A byte-order mark before the header.
-        reader_->ReadListFile(write("bom.ccf", "\xEF\xBB\xBF" "00001 C:\\X.CAB\r\nCabinet X.CAB\r\n"
-                                               "a.txt\t0\r\n"),
+        reader_->ReadListFile(write("bom.ccf",
+                                    "\xEF\xBB\xBF"
+                                    "00001 C:\\X.CAB\r\nCabinet X.CAB\r\n"
+                                    "a.txt\t0\r\n"),
                               false);
         QCOMPARE(RowNames(*w_->fileList1), QStringList({"a.txt"}));
         QCOMPARE(reader_->CurrentCabinetPath, QString("C:\\X.CAB"));

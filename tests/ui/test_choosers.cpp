@@ -20,7 +20,8 @@ namespace {
 
 QStringList texts(const QListWidget& list) {
     QStringList out;
-    for (int i = 0; i < list.count(); ++i) out << list.item(i)->text().trimmed();
+    for (int i = 0; i < list.count(); ++i)
+        out << list.item(i)->text().trimmed();
     return out;
 }
 
