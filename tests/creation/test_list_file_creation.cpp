@@ -18,10 +18,13 @@
 #include "platform/screen_pointer.h"
 #include "support/cab_writer.h"
 #include "support/catalogue_text.h"
+#include "support/test_files.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
 
 using namespace brimlet;
+using testsupport::FilesIn;
+using testsupport::ReadBytes;
 using testsupport::RowNames;
 using testsupport::RowValues;
 namespace fs = std::filesystem;
@@ -31,17 +34,7 @@ using platform::MessageSeamScope;
 namespace {
 
 QByteArray readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return QByteArray::fromStdString(
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-}
-
-QStringList filesIn(const fs::path& dir) {
-    QStringList out;
-    for (const auto& e : fs::directory_iterator(dir))
-        out << QString::fromStdString(e.path().filename().string());
-    out.sort();
-    return out;
+    return QByteArray::fromStdString(ReadBytes(p));
 }
 
 // What the job looked like when it showed its progress window: by then the batch file is
@@ -206,7 +199,7 @@ private slots:
                                                                    "Cabinet SET_03.CAB\r\n"
                                                                    "zeta.txt\t2\r\n"));
         // The raw listing and the batch file are gone; the list file stays.
-        QCOMPARE(filesIn(c_ / "lists"), QStringList({"set_01.caf"}));
+        QCOMPARE(FilesIn(c_ / "lists"), QStringList({"set_01.caf"}));
 
         QCOMPARE(RowNames(*w_->cabinetList),
                  QStringList({"SET_01.CAB", "SET_02.CAB", "SET_03.CAB"}));
@@ -238,7 +231,7 @@ private slots:
                                                                    "readme.txt\t0\r\n"
                                                                    "setup.inf\t0\r\n"
                                                                    "system\\foo.dll\t0\r\n"));
-        QCOMPARE(filesIn(c_ / "lists"), QStringList({"set_01.ccf"}));
+        QCOMPARE(FilesIn(c_ / "lists"), QStringList({"set_01.ccf"}));
         QCOMPARE(RowNames(*w_->cabinetList), QStringList({"SET_01.CAB"}));
         QCOMPARE(w_->li_files->text(), QString("3 &File(s) in Cabinet:"));
         QCOMPARE(w_->li_cabs->text(), QString("1 &Cabinet(s):"));
@@ -264,7 +257,7 @@ private slots:
         creator_->CreateListFile();
         QCOMPARE(int(seam.shown().size()), 0);
         // Neither the list file, the raw listing nor the batch file is left.
-        QCOMPARE(filesIn(c_ / "lists"), QStringList());
+        QCOMPARE(FilesIn(c_ / "lists"), QStringList());
         QCOMPARE(w_->fileList1->rows().size(), entries);
         QCOMPARE(w_->li_files->text(), QString::number(entries) + " &File(s) in Cabinet:");
         checkJobEnded();
@@ -349,7 +342,7 @@ private slots:
 
         checkOldCatalogue();
         // No raw listing, no batch file, no list file.
-        QCOMPARE(filesIn(c_ / "lists"), QStringList());
+        QCOMPARE(FilesIn(c_ / "lists"), QStringList());
         checkJobEnded();
     }
 
@@ -376,7 +369,7 @@ private slots:
                             "Cabinet DISK 1.CAB\r\n"
                             "my notes.txt\t0\r\n"
                             "grüße datei.txt\t0\r\n"));
-        QCOMPARE(filesIn(c_ / "list files"), QStringList({"Disk 1.ccf"}));
+        QCOMPARE(FilesIn(c_ / "list files"), QStringList({"Disk 1.ccf"}));
         QCOMPARE(RowNames(*w_->fileList1), QStringList({"grüße datei.txt", "my notes.txt"}));
         QCOMPARE(RowNames(*w_->cabinetList), QStringList({"DISK 1.CAB"}));
         checkJobEnded();
@@ -392,7 +385,7 @@ private slots:
         QCOMPARE(watch.shows, 1);
         QCOMPARE(int(seam.shown().size()), 0);
         // The tool ran to its end: its raw listing stays; no list file is made.
-        QCOMPARE(filesIn(c_ / "lists"), QStringList({"SET_01.CAL"}));
+        QCOMPARE(FilesIn(c_ / "lists"), QStringList({"SET_01.CAL"}));
         QVERIFY(readFile(c_ / "lists" / "SET_01.CAL").contains(" Cabinet set_03.cab"));
         checkOldCatalogue();
         checkJobEnded();
@@ -431,7 +424,7 @@ private slots:
         QCOMPARE(seam.shown().front().icon, platform::MessageIcon::Stop);
         QCOMPARE(watch.shows, 0);
         if (problem != "lists")
-            QCOMPARE(filesIn(c_ / "lists"), QStringList());
+            QCOMPARE(FilesIn(c_ / "lists"), QStringList());
         checkOldCatalogue();
         checkJobEnded();
     }
@@ -447,7 +440,7 @@ private slots:
         QCOMPARE(int(seam.shown().size()), 1);
         QVERIFY(seam.shown().front().text.startsWith("An Error occurred: \r\n\r\n"));
         QCOMPARE(watch.shows, 0);
-        QCOMPARE(filesIn(c_ / "lists"), QStringList({"brimrun.bat"}));
+        QCOMPARE(FilesIn(c_ / "lists"), QStringList({"brimrun.bat"}));
         checkOldCatalogue();
         checkJobEnded();
     }
@@ -465,7 +458,7 @@ private slots:
                  QStringList({"The List File", "C:\\LISTS\\SET_01.CCF", "cannot be created:"}));
         QCOMPARE(lines.size(), 4);
         // The raw listing is gone with the batch file; the folder is left alone.
-        QCOMPARE(filesIn(c_ / "lists"), QStringList({"set_01.ccf"}));
+        QCOMPARE(FilesIn(c_ / "lists"), QStringList({"set_01.ccf"}));
         QVERIFY(fs::is_directory(c_ / "lists" / "set_01.ccf"));
         checkOldCatalogue();
         checkJobEnded();

@@ -15,37 +15,22 @@
 #include "extract/file_selection.h"
 #include "extraction_fixture.h"
 #include "platform/message_seam.h"
+#include "support/catalogue_text.h"
+#include "support/test_files.h"
 #include "ui/main_window.h"
 
 using namespace brimlet;
 using extraction_test::CabinetSet;
 using extraction_test::Fixture;
+using testsupport::FilesIn;
+using testsupport::ReadBytes;
+using testsupport::RowNames;
 namespace fs = std::filesystem;
 
 namespace {
 
 platform::MessageSeamScope::Answer answerOk() {
     return [](const platform::MessageRequest&) { return platform::MessageAnswer::Ok; };
-}
-
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-QStringList filesIn(const fs::path& dir) {
-    QStringList out;
-    for (const auto& e : fs::directory_iterator(dir))
-        out << QString::fromStdString(e.path().filename().string());
-    out.sort();
-    return out;
-}
-
-QStringList names(const ui::CatalogueListView& list) {
-    QStringList out;
-    for (int i = 0; i < list.rows().size(); ++i)
-        out << list.rows().name(i).toString();
-    return out;
 }
 
 cabwriter::CabFile entry(std::string name, std::string data, int folder = 0) {
@@ -162,7 +147,7 @@ private slots:
         w.chainedCheck->setChecked(chained);
         w.temporaryCheck->setChecked(false);
         w.listingConsoleCheck->setChecked(false);
-        const QStringList oldCabinets = names(*w.cabinetList);
+        const QStringList oldCabinets = RowNames(*w.cabinetList);
         platform::MessageSeamScope messages(answerOk());
 
         creator->CreateListFile();
@@ -172,9 +157,9 @@ private slots:
             QVERIFY2(messages.shown().empty(), qPrintable(extraction_test::FirstMessage(messages)));
             const QString listName = QString(cabinet).replace(".cab", ".ccf");
             QCOMPARE(
-                QByteArray::fromStdString(readBytes(f_->c() / "lists" / listName.toStdString())),
+                QByteArray::fromStdString(ReadBytes(f_->c() / "lists" / listName.toStdString())),
                 listFile);
-            QCOMPARE(names(*w.cabinetList), QStringList{"BAD.CAB"});
+            QCOMPARE(RowNames(*w.cabinetList), QStringList{"BAD.CAB"});
             return;
         }
         QCOMPARE(messages.shown().size(), size_t(1));
@@ -184,9 +169,9 @@ private slots:
         QCOMPARE(lines.mid(0, 3),
                  QStringList({"Reading Directory of", "C:\\BAD\\" + cabinet.toUpper(), "failed:"}));
         QVERIFY2(box.text.contains(fragment), qPrintable(box.text));
-        QCOMPARE(names(*w.cabinetList), oldCabinets);
+        QCOMPARE(RowNames(*w.cabinetList), oldCabinets);
         QCOMPARE(f_->selection().ActiveFileList().rows().size(), 6);
-        QCOMPARE(filesIn(f_->c() / "lists"), QStringList{"set.caf"});
+        QCOMPARE(FilesIn(f_->c() / "lists"), QStringList{"set.caf"});
     }
 
     // Extraction from cabinets damaged after they were listed. `already` is a file of the
@@ -220,7 +205,7 @@ private slots:
         const auto images = f_->write(set);
         f_->load(set);
         const fs::path disks = f_->c() / "Disks";
-        std::string first = readBytes(disks / "set_01.cab");
+        std::string first = ReadBytes(disks / "set_01.cab");
         if (damage == "text")
             first = "not a cabinet any more\r\n";
         if (damage == "signature")
@@ -229,7 +214,7 @@ private slots:
             cabwriter::putU16(first, images[0].layout.folderEntries[0] + 6, 0x1503);
         cabwriter::writeFile(disks / "set_01.cab", first);
         if (damage == "other set") {
-            std::string second = readBytes(disks / "set_02.cab");
+            std::string second = ReadBytes(disks / "set_02.cab");
             cabwriter::putU16(second, 32, 0x1111);
             cabwriter::writeFile(disks / "set_02.cab", second);
         }

@@ -26,11 +26,13 @@
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
+#include "support/test_files.h"
 #include "ui/main_window.h"
 
 using namespace brimlet;
 using extraction_test::CabinetSet;
 using extraction_test::Fixture;
+using testsupport::ReadBytes;
 namespace fs = std::filesystem;
 
 namespace {
@@ -45,11 +47,6 @@ std::string noise(size_t n) {
     for (char& c : s)
         c = char(rng());
     return s;
-}
-
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Small tmpfs mounts over test folders, always unmounted again.
@@ -210,7 +207,7 @@ private slots:
         f_->write(set);
         f_->load(set);
         const fs::path lists = f_->c() / "lists";
-        const std::string before = readBytes(lists / "set.caf");
+        const std::string before = ReadBytes(lists / "set.caf");
         if (const QString why = mounts_.tmpfs(lists, "size=64k"); !why.isEmpty())
             QSKIP(qPrintable(why));
         cabwriter::writeFile(lists / "set.caf", before);
@@ -236,7 +233,7 @@ private slots:
                  qPrintable(messages.shown()[0].text));
         QCOMPARE(w.cabinetList->rows().size(), 3);
         QCOMPARE(f_->selection().ActiveFileList().rows().size(), 6);
-        QCOMPARE(readBytes(lists / "set.caf"), before);
+        QCOMPARE(ReadBytes(lists / "set.caf"), before);
     }
 
     // List files that are not what they should be: read without a crash, every line that is

@@ -18,17 +18,14 @@
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
+#include "support/test_files.h"
 #include "ui/main_window.h"
 
 using namespace brimlet;
+using testsupport::ReadBytes;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 QByteArray garbage() {
     std::mt19937 rng(11);
@@ -145,7 +142,7 @@ private slots:
         ctl_->selection->SetSelectMode(1);
         w_->temporaryCheck->setChecked(false);
         stop();
-        QCOMPARE(readBytes(ini()), saved);
+        QCOMPARE(ReadBytes(ini()), saved);
         QVERIFY(messages.shown().empty());
     }
 };
