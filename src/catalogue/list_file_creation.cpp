@@ -5,13 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 
 #include "app/path_helpers.h"
 #include "app/process_values.h"
 #include "catalogue/command_runner.h"
 #include "catalogue/list_file_reader.h"
 #include "catalogue/listing_converter.h"
+#include "platform/atomic_file.h"
 #include "platform/command_line.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
@@ -190,16 +190,6 @@ void ListFileCreator::convert(const ListingNames& names, JobState& job) {
     const QByteArray listing = raw.readAll();
     raw.close();
 
-    // Written beside the old list file and renamed over it once complete, so a failed write
-    // leaves the old list as it was.
-    QSaveFile list(nativeOf(names.listFile));
-    if (list.fileName().isEmpty() || !list.open(QIODevice::WriteOnly)) {
-        const QString why = list.errorString();
-        removeFile(names.rawListing);
-        reportFileProblem("The List File", names.listFile, "cannot be created:" + crLf + why);
-        return;
-    }
-
     // The markers go on from the wait, one step per ten lines, moved when the events get
     // their turn (a look at the events per line would cost more than the line).
     QPointer<ui::ProgressWindow> progress =
@@ -231,13 +221,13 @@ void ListFileCreator::convert(const ListingNames& names, JobState& job) {
     if (aborted)
         bytes.replace(0, kEntryCountDigits, QByteArray(kEntryCountDigits, '0'));
 
-    const bool written = list.write(bytes) == bytes.size() && list.flush() && list.commit();
-    const QString why = list.errorString();
-    if (!written)
-        list.cancelWriting();
+    // Written beside the old list file and renamed over it once complete, so a failed write
+    // leaves the old list as it was.
+    QString why;
+    const bool written = platform::ReplaceFileAtomically(nativeOf(names.listFile), bytes, &why);
     removeFile(names.rawListing);
     if (!written) {
-        reportFileProblem("The List File", names.listFile, "cannot be written:" + crLf + why);
+        reportFileProblem("The List File", names.listFile, "cannot be created:" + crLf + why);
         return;
     }
 

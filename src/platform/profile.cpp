@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <optional>
 
+#include "platform/atomic_file.h"
 #include "platform/dos_drives.h"
 #include "platform/ini_document.h"
 #include "platform/windows_dir.h"
@@ -79,20 +79,7 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
     if (!doc.setValue(section, key, value))
         return false;
 
-    // QSaveFile writes a temporary file beside the target and renames it over the target
-    // only when everything was written; on failure it removes the temporary file. Qt takes
-    // a short write (a full disk, a file size limit) for success, so the count is checked
-    // here, unbuffered, and the size once more before the rename.
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray text = doc.toBytes();
-    if (out.write(text) != text.size() || out.size() != text.size()) {
-        out.cancelWriting();
-        out.commit();
-        return false;
-    }
-    return out.commit();
+    return ReplaceFileAtomically(path, doc.toBytes());
 }
 
 }  // namespace brimlet::platform
