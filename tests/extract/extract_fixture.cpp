@@ -1,5 +1,8 @@
 #include "extract_fixture.h"
 
+#include <QDir>
+#include <QDirIterator>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <fstream>
@@ -89,6 +92,16 @@ cabwriter::CabFile file(std::string name, std::string data) {
     f.name = std::move(name);
     f.data = std::move(data);
     return f;
+}
+
+QStringList entriesBelow(const QString& dir) {
+    QStringList out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
 }
 
 }  // namespace extracttest

@@ -46,4 +46,7 @@ std::string readFile(const std::filesystem::path& p);
 
 cabwriter::CabFile file(std::string name, std::string data);
 
+// Every entry below dir (files, folders, links, hidden ones), relative with '/', sorted.
+QStringList entriesBelow(const QString& dir);
+
 }  // namespace extracttest

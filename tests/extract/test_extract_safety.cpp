@@ -21,20 +21,7 @@ private slots:
     void plantedSymlink();
 };
 
-namespace {
-
-// Every entry below dir (files, folders, links), relative, with '/'.
-QStringList entriesBelow(const QString& dir) {
-    QStringList out;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(dir).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void TestExtractSafety::hostileNames_data() {
     QTest::addColumn<QByteArray>("stored");

@@ -77,17 +77,6 @@ std::string& first(Images& im) {
 
 const QStringList kAll = {"one.txt", "three.bin", "two.txt"};
 
-// Everything below dir (files, folders, links, hidden ones), relative, sorted.
-QStringList entriesBelow(const QString& dir) {
-    QStringList out;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(dir).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
 std::vector<Case> cases() {
     const auto none = [](CabSpec&) {};
     const auto keep = [](Images&) {};
