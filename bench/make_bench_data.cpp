@@ -93,7 +93,7 @@ void writeExpect(const fs::path& path, const std::vector<const CabFile*>& files)
     std::ofstream(path) << "files " << files.size() << " bytes " << bytes << '\n';
 }
 
-std::vector<const CabFile*> all(const CabSpec& s) {
+std::vector<const CabFile*> all(const CabinetLayout& s) {
     std::vector<const CabFile*> v;
     for (const auto& f : s.files) {
         v.push_back(&f);
@@ -110,7 +110,7 @@ uint64_t totalSize(const std::vector<CabinetImage>& set) {
 }
 
 void makeMany(const fs::path& dir, TextMaker& text) {
-    CabSpec s;
+    CabinetLayout s;
     s.folders = {
         {Compression::MsZip}, {Compression::MsZip}, {Compression::MsZip}, {Compression::MsZip}};
     for (unsigned i = 0; i < 100000; ++i) {
@@ -135,7 +135,7 @@ void makeMany(const fs::path& dir, TextMaker& text) {
 }
 
 void makeBig(const fs::path& dir, TextMaker& text) {
-    CabSpec s;
+    CabinetLayout s;
     s.folders = {{Compression::MsZip}, {Compression::MsZip}, {Compression::MsZip}};
     for (unsigned i = 0; i < 300; ++i) {
         CabFile f;
@@ -155,7 +155,7 @@ void makeBig(const fs::path& dir, TextMaker& text) {
 }
 
 void makeSixty(const fs::path& dir, TextMaker& text) {
-    CabSpec s;
+    CabinetLayout s;
     s.folders.assign(12, CabFolder{Compression::MsZip});
     std::vector<size_t> picked;
     for (unsigned i = 0; i < 60000; ++i) {

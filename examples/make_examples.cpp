@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     using namespace cabwriter;
-    CabSpec spec;
-    spec.folders = {CabFolder{Compression::MsZip}};
+    CabinetLayout layout;
+    layout.folders = {CabFolder{Compression::MsZip}};
     auto add = [&](std::string name, std::string data, uint16_t attribs = attr::Archive) {
         CabFile f;
         f.name = std::move(name);
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         f.date = dosDate(2026, 12, 1);
         f.time = dosTime(9, 30, 0);
         f.attribs = attribs;
-        spec.files.push_back(std::move(f));
+        layout.files.push_back(std::move(f));
     };
     add("README.TXT", lines("README", 40));
     add("SETUP.INF", "[Version]\r\nSignature=\"$Chicago$\"\r\n\r\n[Files]\r\nguide.txt\r\n");
@@ -61,11 +61,11 @@ int main(int argc, char** argv) {
     add("DATA\\MORE.DAT", noise(25000));
     add("DATA\\Grüße.txt", lines("greetings", 30), attr::Archive | attr::NameIsUtf8);
     add("DATA\\TABLES\\UNITS.CSV", "name,factor\r\ninch,2.54\r\nfoot,30.48\r\n");
-    spec.splitSize = 15000;
-    spec.cabinetNames = {"SAMPLE-1.CAB", "SAMPLE-2.CAB", "SAMPLE-3.CAB"};
-    spec.setId = 0x0B71;
+    layout.splitSize = 15000;
+    layout.cabinetNames = {"SAMPLE-1.CAB", "SAMPLE-2.CAB", "SAMPLE-3.CAB"};
+    layout.setId = 0x0B71;
     try {
-        for (const auto& cab : writeCabinetSet(spec, argv[1]))
+        for (const auto& cab : writeCabinetSet(layout, argv[1]))
             std::printf("%s\n", cab.name.c_str());
     } catch (const CabWriterError& e) {
         std::fprintf(stderr, "brimlet-make-examples: %s\n", e.what());

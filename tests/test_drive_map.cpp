@@ -29,8 +29,8 @@ private slots:
         fs::create_directories(root_ / "d");
     }
 
-    void specParsing() {
-        DriveMap map = DriveMap::fromSpec("c=/tmp/x/;D=/media/cd ; bad; 1=/x; E=relative;c=/tmp/y");
+    void mapParsing() {
+        DriveMap map = DriveMap::parse("c=/tmp/x/;D=/media/cd ; bad; 1=/x; E=relative;c=/tmp/y");
         QCOMPARE(int(map.drives().size()), 2);
         QCOMPARE(map.find('c')->root.string(), std::string("/tmp/y"));
         QCOMPARE(map.find('D')->root.string(), std::string("/media/cd"));
@@ -86,7 +86,7 @@ private slots:
         QFETCH(QString, dos);
         QFETCH(QString, native);
         DriveMap map =
-            DriveMap::fromSpec("C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string());
+            DriveMap::parse("C=" + (root_ / "c").string() + ";D=" + (root_ / "d").string());
         auto cwd = [&](const brimlet::drives::Drive& d) {
             return d.letter == 'C' ? root_ / "c" / "Cabs" : d.root;
         };
@@ -125,7 +125,7 @@ private slots:
     void toDos() {
         QFETCH(QString, native);
         QFETCH(QString, dos);
-        DriveMap map = DriveMap::fromSpec("C=/r/c;D=/r/c/deep;Z=/");
+        DriveMap map = DriveMap::parse("C=/r/c;D=/r/c/deep;Z=/");
         auto got = map.toDos(fs::path(native.toStdString()));
         if (dos.isEmpty()) {
             QVERIFY(!got);
@@ -136,7 +136,7 @@ private slots:
     }
 
     void roundTrip() {
-        DriveMap map = DriveMap::fromSpec("C=" + (root_ / "c").string());
+        DriveMap map = DriveMap::parse("C=" + (root_ / "c").string());
         for (const char* dos : {"C:\\", "C:\\Cabs", "C:\\Cabs\\Disk 1", "C:\\Cabs\\set_01.cab"}) {
             auto native = map.toNative(dos);
             QVERIFY(native);

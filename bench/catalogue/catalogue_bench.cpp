@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "catalogue/list_file_reader.h"
-#include "extract/file_selection.h"
+#include "extraction/file_selection.h"
 #include "platform/dos_drives.h"
 #include "ui/main_window.h"
 
@@ -103,13 +103,13 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     platform::DosDrives::instance().reset(
-        drives::DriveMap::fromSpec("C=" + dir.path().toStdString()));
+        drives::DriveMap::parse("C=" + dir.path().toStdString()));
     const std::string file = dir.path().toStdString() + "/big.caf";
     writeListFile(file, entries, cabinets);
 
     ui::MainWindow w;
     w.Load();
-    auto* sel = new extract::FileSelection(w);
+    auto* sel = new extraction::FileSelection(w);
     auto* reader = new catalogue::ListFileReader(
         w, {[sel]() -> ui::CatalogueListView& { return sel->ActiveFileList(); },
             [sel] { sel->UpdateSelectionCount(); }});

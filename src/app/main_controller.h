@@ -7,10 +7,10 @@ namespace brimlet::catalogue {
 class ListFileCreator;
 class ListFileReader;
 }  // namespace brimlet::catalogue
-namespace brimlet::extract {
+namespace brimlet::extraction {
 class ExtractionJob;
 class FileSelection;
-}  // namespace brimlet::extract
+}  // namespace brimlet::extraction
 namespace brimlet::ui {
 class MainWindow;
 class MainWindowBehaviour;
@@ -24,10 +24,10 @@ struct MainController {
     explicit MainController(ui::MainWindow& window);
 
     ui::MainWindow& window;
-    extract::FileSelection* selection;
+    extraction::FileSelection* selection;
     catalogue::ListFileReader* reader;
     catalogue::ListFileCreator* creator;
-    extract::ExtractionJob* extraction;
+    extraction::ExtractionJob* extraction;
     MainWindowLife* life;
     ui::MainWindowBehaviour* behaviour;
 };

@@ -6,7 +6,7 @@
 #include "app/path_helpers.h"
 #include "app/process_values.h"
 #include "app/settings.h"
-#include "extract/file_selection.h"
+#include "extraction/file_selection.h"
 #include "platform/dos_drives.h"
 #include "platform/profile.h"
 #include "platform/screen_pointer.h"
@@ -36,7 +36,7 @@ void write(const QString& section, const QString& key, const QString& value) {
 
 }  // namespace
 
-MainWindowLife::MainWindowLife(ui::MainWindow& window, extract::FileSelection& selection)
+MainWindowLife::MainWindowLife(ui::MainWindow& window, extraction::FileSelection& selection)
     : QObject(&window), w_(window), selection_(selection) {
     timer_.setInterval(kTimerMs);
     connect(&timer_, &QTimer::timeout, this, &MainWindowLife::timerTick);

@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
-namespace brimlet::extract {
+namespace brimlet::extraction {
 class FileSelection;
 }
 namespace brimlet::ui {
@@ -19,7 +19,7 @@ namespace brimlet::app {
 class MainWindowLife : public QObject {
     Q_OBJECT
 public:
-    MainWindowLife(ui::MainWindow& window, extract::FileSelection& selection);
+    MainWindowLife(ui::MainWindow& window, extraction::FileSelection& selection);
     ~MainWindowLife() override;
 
     // The load handling; runs before the window is first shown.
@@ -43,7 +43,7 @@ private:
     void unloadHandling();
 
     ui::MainWindow& w_;
-    extract::FileSelection& selection_;
+    extraction::FileSelection& selection_;
     QTimer timer_;
     bool unloaded_ = false;
 };

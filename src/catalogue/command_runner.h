@@ -37,7 +37,7 @@ struct JobState {
     int baseLine = 0;        // the top of the marker row
 };
 
-// How the started program ended. The original reported every command as run; this tells a
+// How the started program ended. Windows reported every command as run; this tells a
 // start that failed and a tool that failed apart from success.
 struct DosJobEnd {
     enum class How {

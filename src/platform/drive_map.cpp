@@ -157,14 +157,14 @@ fs::path resolveComponents(const fs::path& start, const std::vector<std::string>
     return current;
 }
 
-DriveMap DriveMap::fromSpec(std::string_view spec) {
+DriveMap DriveMap::parse(std::string_view text) {
     DriveMap map;
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t end = spec.find(';', start);
+    while (start <= text.size()) {
+        size_t end = text.find(';', start);
         if (end == std::string_view::npos)
-            end = spec.size();
-        std::string_view entry = trimBlanks(spec.substr(start, end - start));
+            end = text.size();
+        std::string_view entry = trimBlanks(text.substr(start, end - start));
         start = end + 1;
         size_t eq = entry.find('=');
         if (eq == std::string_view::npos)
@@ -189,15 +189,15 @@ DriveMap DriveMap::fromSpec(std::string_view spec) {
 }
 
 DriveMap DriveMap::fromEnvironment() {
-    const char* spec = std::getenv("BRIMLET_DRIVES");
-    if (spec && *spec) {
-        DriveMap map = fromSpec(spec);
+    const char* text = std::getenv("BRIMLET_DRIVES");
+    if (text && *text) {
+        DriveMap map = parse(text);
         if (!map.drives_.empty())
             return map;
     }
     const char* home = std::getenv("HOME");
     std::string homeRoot = (home && home[0] == '/') ? home : "/";
-    return fromSpec("C=" + homeRoot + ";Z=/");
+    return parse("C=" + homeRoot + ";Z=/");
 }
 
 const Drive* DriveMap::find(char letter) const {

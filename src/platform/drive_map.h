@@ -52,7 +52,7 @@ class DriveMap {
 public:
     // Parses "C=/tmp/c;D=/media/cd". Letters are case-insensitive; entries without a letter,
     // an '=' or an absolute root are ignored. A later entry for the same letter wins.
-    static DriveMap fromSpec(std::string_view spec);
+    static DriveMap parse(std::string_view text);
     // BRIMLET_DRIVES when set and not empty, else C: = $HOME and Z: = /.
     static DriveMap fromEnvironment();
 

@@ -48,7 +48,7 @@ ResolvedProgram refused(int code, const QString& text) {
 }
 
 ResolvedProgram missing(const QString& program, const QString& native) {
-    // "Path not found" when the folder itself is missing, as the original tells them apart.
+    // "Path not found" when the folder itself is missing, as Windows tells them apart.
     if (!native.isEmpty() && !QFileInfo(native).absoluteDir().exists())
         return refused(kExecPathNotFound, QStringLiteral("Folder not found: %1").arg(program));
     return refused(kExecFileNotFound, QStringLiteral("Program not found: %1").arg(program));

@@ -17,7 +17,7 @@
 
 namespace brimlet::platform {
 
-// WinExec's error codes (all below 32), as the original system numbers them.
+// WinExec's error codes (all below 32), as Windows numbers them.
 inline constexpr int kExecFileNotFound = 2;
 inline constexpr int kExecPathNotFound = 3;
 inline constexpr int kExecAccessDenied = 5;

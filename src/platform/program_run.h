@@ -7,7 +7,7 @@
 //
 // A batch stops at a line that cannot be run (faulty, unknown program, unwritable
 // redirection file) or whose program crashed; otherwise every line runs, and the exit
-// status is that of the last command, as the original interpreter has it.
+// status is that of the last command, as the DOS command interpreter has it.
 
 #include <QByteArray>
 #include <QObject>

@@ -4,7 +4,7 @@
 //
 // The command line is split by the Windows rules (command_line.h) and its first word
 // resolved (program_resolution.h); a batch file is run by the batch interpreter. Nothing is
-// passed to a shell. Besides what the original gave, the handle also tells how the program
+// passed to a shell. Besides what Windows gave, the handle also tells how the program
 // ended: its exit status and the last lines of its error output (ModuleOutcome).
 //
 // Handles belong to the process; a program still running when the application object is

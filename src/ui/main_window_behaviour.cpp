@@ -6,7 +6,7 @@
 #include "app/path_helpers.h"
 #include "app/process_values.h"
 #include "catalogue/list_file_reader.h"
-#include "extract/file_selection.h"
+#include "extraction/file_selection.h"
 #include "platform/dos_drives.h"
 #include "platform/screen_pointer.h"
 #include "ui/file_list_viewer.h"
@@ -14,7 +14,7 @@
 
 namespace brimlet::ui {
 
-MainWindowBehaviour::MainWindowBehaviour(MainWindow& window, extract::FileSelection& selection,
+MainWindowBehaviour::MainWindowBehaviour(MainWindow& window, extraction::FileSelection& selection,
                                          catalogue::ListFileReader& reader, MainWindowJobs jobs)
     : QObject(&window), w_(window), selection_(selection), reader_(reader), jobs_(std::move(jobs)) {
     connect(w_.fileType, &QComboBox::currentIndexChanged, this, [this](int index) {

@@ -12,7 +12,7 @@
 namespace brimlet::catalogue {
 class ListFileReader;
 }
-namespace brimlet::extract {
+namespace brimlet::extraction {
 class FileSelection;
 }
 
@@ -33,7 +33,7 @@ struct MainWindowJobs {
 class MainWindowBehaviour : public QObject {
     Q_OBJECT
 public:
-    MainWindowBehaviour(MainWindow& window, extract::FileSelection& selection,
+    MainWindowBehaviour(MainWindow& window, extraction::FileSelection& selection,
                         catalogue::ListFileReader& reader, MainWindowJobs jobs);
 
     void SwitchFileType();
@@ -48,7 +48,7 @@ private:
     bool listFileMode() const;
 
     MainWindow& w_;
-    extract::FileSelection& selection_;
+    extraction::FileSelection& selection_;
     catalogue::ListFileReader& reader_;
     MainWindowJobs jobs_;
     QString lastGoodCabDrive_, lastGoodListDrive_, lastGoodExtractDrive_;

@@ -12,7 +12,7 @@
 #include "app/process_values.h"
 #include "app/title_text.h"
 #include "catalogue/list_file_reader.h"
-#include "extract/file_selection.h"
+#include "extraction/file_selection.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
 #include "ui/about_window.h"
@@ -87,7 +87,7 @@ private slots:
         std::ofstream(c_ / "lists" / "set.caf") << "00000 C:\\CABS\\SET_01.CAB\r\n";
         std::ofstream(c_ / "lists" / "one.CCF") << "00000 C:\\CABS\\SET_01.CAB\r\n";
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_.string()));
-        platform::DosDrives::instance().reset(drives::DriveMap::fromSpec(
+        platform::DosDrives::instance().reset(drives::DriveMap::parse(
             "C=" + c_.string() + ";D=" + (c_ / "no-such-root").string()));
     }
     void cleanup() {

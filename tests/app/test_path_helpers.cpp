@@ -33,7 +33,7 @@ private slots:
         fs::permissions(c_ / "Cabs" / "readonly.cab",
                         fs::perms::owner_read | fs::perms::group_read);
         QCOMPARE(::mkfifo((c_ / "Cabs" / "pipe.cab").c_str(), 0644), 0);
-        DosDrives::instance().reset(brimlet::drives::DriveMap::fromSpec(
+        DosDrives::instance().reset(brimlet::drives::DriveMap::parse(
             "C=" + c_.string() + ";D=" + (c_ / "missing-root").string()));
     }
 

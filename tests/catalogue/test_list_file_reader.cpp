@@ -8,7 +8,7 @@
 
 #include "catalogue/list_file_reader.h"
 #include "catalogue/list_file_text.h"
-#include "extract/file_selection.h"
+#include "extraction/file_selection.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
 #include "support/catalogue_text.h"
@@ -44,7 +44,7 @@ class TestListFileReader : public QObject {
     QTemporaryDir tmp_;
     fs::path c_;
     std::unique_ptr<ui::MainWindow> w_;
-    extract::FileSelection* sel_ = nullptr;
+    extraction::FileSelection* sel_ = nullptr;
     catalogue::ListFileReader* reader_ = nullptr;
 
     QString write(const char* name, const QByteArray& bytes) {
@@ -67,13 +67,13 @@ private slots:
         fs::create_directories(c_ / "lists");
         fs::create_directories(c_ / "Disks");
         platform::DosDrives::instance().reset(
-            brimlet::drives::DriveMap::fromSpec("C=" + c_.string() + ";D=/nonexistent-drive"));
+            brimlet::drives::DriveMap::parse("C=" + c_.string() + ";D=/nonexistent-drive"));
     }
 
     void init() {
         w_ = std::make_unique<ui::MainWindow>();
         w_->Load();
-        sel_ = new extract::FileSelection(*w_);
+        sel_ = new extraction::FileSelection(*w_);
         reader_ = new catalogue::ListFileReader(
             *w_, {[this]() -> ui::CatalogueListView& { return sel_->ActiveFileList(); },
                   [this] { sel_->UpdateSelectionCount(); }});

@@ -12,7 +12,7 @@
 
 #include "catalogue/list_file_creation.h"
 #include "catalogue/list_file_reader.h"
-#include "extract/file_selection.h"
+#include "extraction/file_selection.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
@@ -92,23 +92,23 @@ class TestListFileCreation : public QObject {
     std::unique_ptr<QTemporaryDir> tmp_;
     fs::path c_;
     std::unique_ptr<ui::MainWindow> w_;
-    extract::FileSelection* sel_ = nullptr;
+    extraction::FileSelection* sel_ = nullptr;
     catalogue::ListFileReader* reader_ = nullptr;
     catalogue::ListFileCreator* creator_ = nullptr;
 
     // Three chained cabinets: three files in the first and second, one in the third.
     void writeSet(const fs::path& dir, std::vector<std::string> cabNames) {
-        cabwriter::CabSpec spec;
-        spec.files = {file("readme.txt", "read me"),
+        cabwriter::CabinetLayout layout;
+        layout.files = {file("readme.txt", "read me"),
                       file("Setup.INF", "[setup]"),
                       file("SYSTEM\\Foo.DLL", "MZ"),
                       file("b.txt", "b"),
                       file("c.txt", "c"),
                       file("d.txt", "d"),
                       file("Zeta.TXT", std::string(100, 'z'))};
-        spec.maxFilesPerCabinet = 3;
-        spec.cabinetNames = std::move(cabNames);
-        QCOMPARE(cabwriter::writeCabinetSet(spec, dir).size(), size_t(3));
+        layout.maxFilesPerCabinet = 3;
+        layout.cabinetNames = std::move(cabNames);
+        QCOMPARE(cabwriter::writeCabinetSet(layout, dir).size(), size_t(3));
     }
 
     void chooseCabinet(const QString& dir, const QString& name, const QString& listDir) {
@@ -151,11 +151,11 @@ private slots:
         // The tool resolves the DOS paths of its command line through the same drive map.
         const std::string drives = "C=" + c_.string();
         qputenv("BRIMLET_DRIVES", QByteArray::fromStdString(drives));
-        platform::DosDrives::instance().reset(brimlet::drives::DriveMap::fromSpec(drives));
+        platform::DosDrives::instance().reset(brimlet::drives::DriveMap::parse(drives));
 
         w_ = std::make_unique<ui::MainWindow>();
         w_->Load();
-        sel_ = new extract::FileSelection(*w_);
+        sel_ = new extraction::FileSelection(*w_);
         reader_ = new catalogue::ListFileReader(
             *w_, {[this]() -> ui::CatalogueListView& { return sel_->ActiveFileList(); },
                   [this] { sel_->UpdateSelectionCount(); }});
@@ -265,16 +265,16 @@ private slots:
 
     void longList() {
         // Enough entries for the reader's own progress window, read inside the job's.
-        cabwriter::CabSpec spec;
+        cabwriter::CabinetLayout layout;
         for (int i = 0; i < 1200; ++i) {
             // Built in steps: GCC 12 warns falsely (-Wrestrict) about "F" + to_string(i).
             std::string name = std::to_string(i);
             name.insert(0, 1, 'F');
             name += ".TXT";
-            spec.files.push_back(file(name, "x"));
+            layout.files.push_back(file(name, "x"));
         }
-        spec.cabinetNames = {"big.cab"};
-        cabwriter::writeCabinetSet(spec, c_ / "cabs");
+        layout.cabinetNames = {"big.cab"};
+        cabwriter::writeCabinetSet(layout, c_ / "cabs");
         w_->fileChooser->refresh();
         chooseCabinet("C:\\cabs", "big.cab", "C:\\lists");
 
@@ -308,9 +308,9 @@ private slots:
         QFETCH(QString, errorPart);
         std::ofstream(c_ / "cabs" / "junk.cab") << "this is not a cabinet\n";
         {
-            cabwriter::CabSpec spec;
-            spec.files = {file("a.txt", "aaaa"), file("b.txt", "bbbb")};
-            std::string bytes = cabwriter::buildCabinet(spec);
+            cabwriter::CabinetLayout layout;
+            layout.files = {file("a.txt", "aaaa"), file("b.txt", "bbbb")};
+            std::string bytes = cabwriter::buildCabinet(layout);
             bytes.resize(50);  // cut inside the file table
             cabwriter::writeFile(c_ / "cabs" / "torn.cab", bytes);
         }
@@ -348,11 +348,11 @@ private slots:
 
     void blanksInNames() {
         // Folders and a cabinet with blanks, and entries with blanks and UTF-8 names.
-        cabwriter::CabSpec spec;
-        spec.files = {file("My Notes.TXT", "n"),
+        cabwriter::CabinetLayout layout;
+        layout.files = {file("My Notes.TXT", "n"),
                       file("Grüße Datei.TXT", "g", 0x20 | cabwriter::attr::NameIsUtf8)};
-        spec.cabinetNames = {"Disk 1.cab"};
-        cabwriter::writeCabinetSet(spec, c_ / "My Cabs");
+        layout.cabinetNames = {"Disk 1.cab"};
+        cabwriter::writeCabinetSet(layout, c_ / "My Cabs");
         fs::create_directories(c_ / "list files");
         chooseCabinet("C:\\My Cabs", "Disk 1.cab", "C:\\list files");
 

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "catalogue/list_file_reader.h"
-#include "extract/extraction_job.h"
-#include "extract/file_selection.h"
+#include "extraction/extraction_job.h"
+#include "extraction/file_selection.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
@@ -39,9 +39,9 @@ Fixture::Fixture() {
     c_ = fs::path(tmp_.path().toStdString()) / "c";
     fs::create_directories(c_ / "lists");
     // The tool maps drives by the same variable as the program.
-    const std::string spec = "C=" + c_.string();
-    qputenv("BRIMLET_DRIVES", QByteArray::fromStdString(spec));
-    platform::DosDrives::instance().reset(drives::DriveMap::fromSpec(spec));
+    const std::string layout = "C=" + c_.string();
+    qputenv("BRIMLET_DRIVES", QByteArray::fromStdString(layout));
+    platform::DosDrives::instance().reset(drives::DriveMap::parse(layout));
 }
 
 Fixture::~Fixture() {
@@ -52,8 +52,8 @@ Fixture::~Fixture() {
 
 std::vector<cabwriter::CabinetImage> Fixture::write(const CabinetSet& set) {
     const size_t n = set.cabinets.size();
-    cabwriter::CabSpec spec;
-    spec.folders.resize(n);
+    cabwriter::CabinetLayout layout;
+    layout.folders.resize(n);
     for (size_t k = 0; k < n; ++k) {
         for (const Entry& e : set.entries) {
             if (size_t(e.cabinet) != k)
@@ -62,13 +62,13 @@ std::vector<cabwriter::CabinetImage> Fixture::write(const CabinetSet& set) {
             f.name = e.name;
             f.data = e.data;
             f.folder = int(k);
-            spec.files.push_back(f);
+            layout.files.push_back(f);
         }
     }
     if (n > 1)
-        spec.maxFilesPerCabinet = set.entries.size() / n;
-    spec.cabinetNames = set.cabinets;
-    auto images = cabwriter::writeCabinetSet(spec, c_ / set.folder);
+        layout.maxFilesPerCabinet = set.entries.size() / n;
+    layout.cabinetNames = set.cabinets;
+    auto images = cabwriter::writeCabinetSet(layout, c_ / set.folder);
     if (images.size() != n)
         qFatal("the writer made %d cabinets, not %d", int(images.size()), int(n));
     return images;
@@ -93,12 +93,12 @@ void Fixture::load(const CabinetSet& set, const QString& destination) {
     fs::create_directories(c_ / destination.toStdString());
     w_ = std::make_unique<ui::MainWindow>();
     w_->Load();
-    selection_ = new extract::FileSelection(*w_);
+    selection_ = new extraction::FileSelection(*w_);
     auto* sel = selection_;
     reader_ = new catalogue::ListFileReader(
         *w_, {[sel]() -> ui::CatalogueListView& { return sel->ActiveFileList(); },
               [sel] { sel->UpdateSelectionCount(); }});
-    job_ = new extract::ExtractionJob(*w_, *selection_, *reader_);
+    job_ = new extraction::ExtractionJob(*w_, *selection_, *reader_);
     w_->cabDir->setPath("C:\\");
     w_->extractDir->setPath("C:\\" + destination);
     w_->show();

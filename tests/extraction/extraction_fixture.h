@@ -24,10 +24,10 @@ class MainWindow;
 namespace brimlet::catalogue {
 class ListFileReader;
 }
-namespace brimlet::extract {
+namespace brimlet::extraction {
 class ExtractionJob;
 class FileSelection;
-}  // namespace brimlet::extract
+}  // namespace brimlet::extraction
 
 namespace brimlet::platform {
 class MessageSeamScope;
@@ -68,9 +68,9 @@ public:
     void load(const CabinetSet& set, const QString& destination = QStringLiteral("Out"));
 
     brimlet::ui::MainWindow& window() { return *w_; }
-    brimlet::extract::FileSelection& selection() { return *selection_; }
+    brimlet::extraction::FileSelection& selection() { return *selection_; }
     brimlet::catalogue::ListFileReader& reader() { return *reader_; }
-    brimlet::extract::ExtractionJob& job() { return *job_; }
+    brimlet::extraction::ExtractionJob& job() { return *job_; }
 
     // The active file list's row of an entry of a cabinet (-1 when none).
     int row(const std::string& name, int cabinet) const;
@@ -95,9 +95,9 @@ private:
     QTemporaryDir tmp_;
     std::filesystem::path c_;
     std::unique_ptr<brimlet::ui::MainWindow> w_;
-    brimlet::extract::FileSelection* selection_ = nullptr;
+    brimlet::extraction::FileSelection* selection_ = nullptr;
     brimlet::catalogue::ListFileReader* reader_ = nullptr;
-    brimlet::extract::ExtractionJob* job_ = nullptr;
+    brimlet::extraction::ExtractionJob* job_ = nullptr;
 };
 
 }  // namespace extraction_test

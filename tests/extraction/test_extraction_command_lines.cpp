@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "extract/extraction_job.h"
+#include "extraction/extraction_job.h"
 #include "extraction_fixture.h"
 #include "platform/command_line.h"
 #include "platform/message_seam.h"
@@ -60,7 +60,7 @@ class TestExtractionCommandLines : public QObject {
     void load(const CabinetSet& set) {
         f_->write(set);
         f_->load(set);
-        connect(&f_->job(), &extract::ExtractionJob::runStarting, this,
+        connect(&f_->job(), &extraction::ExtractionJob::runStarting, this,
                 [this](const QString& line) { lines_ << line; });
     }
 
@@ -163,7 +163,7 @@ private slots:
         bool pressed = false;
         bool greyedAtOnce = false;
         bool windowBusy = false;  // disabled, with the hourglass, while the tool runs
-        connect(&f_->job(), &extract::ExtractionJob::runStarting, this, [&] {
+        connect(&f_->job(), &extraction::ExtractionJob::runStarting, this, [&] {
             if (pressed)
                 return;
             pressed = true;

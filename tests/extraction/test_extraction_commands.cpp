@@ -3,12 +3,12 @@
 #include <QtTest>
 
 #include "catalogue/catalogue_rows.h"
-#include "extract/extraction_commands.h"
+#include "extraction/extraction_commands.h"
 #include "platform/command_line.h"
 
 using namespace brimlet;
-using extract::ExtractionRun;
-using extract::NameGroup;
+using extraction::ExtractionRun;
+using extraction::NameGroup;
 
 namespace {
 
@@ -37,19 +37,19 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QStringList>("arguments");  // as the platform splits the line
 
-        const QString tool = extract::ExtractToolPath("C:\\CABS");
+        const QString tool = extraction::ExtractToolPath("C:\\CABS");
         QTest::newRow("whole chain")
-            << extract::WholeCabinetCommand(tool, "C:\\OUT", "D:\\DISKS\\SET_01.CAB", true)
+            << extraction::WholeCabinetCommand(tool, "C:\\OUT", "D:\\DISKS\\SET_01.CAB", true)
             << "C:\\CABS\\EXTRACT.EXE /Y /A /E /L C:\\OUT D:\\DISKS\\SET_01.CAB"
             << QStringList{"C:\\CABS\\EXTRACT.EXE", "/Y", "/A", "/E", "/L", "C:\\OUT",
                            "D:\\DISKS\\SET_01.CAB"};
         QTest::newRow("one cabinet")
-            << extract::WholeCabinetCommand(tool, "C:\\OUT", "D:\\DISKS\\SET_01.CAB", false)
+            << extraction::WholeCabinetCommand(tool, "C:\\OUT", "D:\\DISKS\\SET_01.CAB", false)
             << "C:\\CABS\\EXTRACT.EXE /Y /E /L C:\\OUT D:\\DISKS\\SET_01.CAB"
             << QStringList{"C:\\CABS\\EXTRACT.EXE", "/Y", "/E", "/L", "C:\\OUT",
                            "D:\\DISKS\\SET_01.CAB"};
         QTest::newRow("selected entries, lower case in")
-            << extract::SelectedFilesRuns(extract::ExtractToolPath("c:\\cabs"), "c:\\out",
+            << extraction::SelectedFilesRuns(extraction::ExtractToolPath("c:\\cabs"), "c:\\out",
                                           "d:\\disks\\set_01.cab",
                                           groupOf({"readme.txt", "Setup.Inf"}))
                    .at(0)
@@ -58,13 +58,13 @@ private slots:
             << QStringList{"C:\\CABS\\EXTRACT.EXE", "/Y",         "/L",       "C:\\OUT",
                            "D:\\DISKS\\SET_01.CAB", "README.TXT", "SETUP.INF"};
         QTest::newRow("drive roots")
-            << extract::WholeCabinetCommand(extract::ExtractToolPath("C:\\"), "C:\\",
+            << extraction::WholeCabinetCommand(extraction::ExtractToolPath("C:\\"), "C:\\",
                                             "C:\\SET_01.CAB", false)
             << "C:\\EXTRACT.EXE /Y /E /L C:\\ C:\\SET_01.CAB"
             << QStringList{"C:\\EXTRACT.EXE", "/Y", "/E", "/L", "C:\\", "C:\\SET_01.CAB"};
         QTest::newRow("blanks and quotes")
-            << extract::SelectedFilesRuns(
-                   extract::ExtractToolPath("C:\\My Cabs"), "C:\\Out Dir",
+            << extraction::SelectedFilesRuns(
+                   extraction::ExtractToolPath("C:\\My Cabs"), "C:\\Out Dir",
                    "C:\\My Cabs\\disk 1.cab",
                    groupOf({"read me.txt", "plain.txt", "say \"hi\".txt", "sub dir\\x y.txt"}))
                    .at(0)
@@ -97,7 +97,7 @@ private slots:
         for (int r : {0, 1, 2, 3, 4, 6})
             rows.setSelected(r, true);
 
-        const std::vector<NameGroup> groups = extract::BuildNameGroups(rows, 3);
+        const std::vector<NameGroup> groups = extraction::BuildNameGroups(rows, 3);
         QCOMPARE(groups.size(), size_t(3));
         QCOMPARE(groups[0].names, QStringList({"B.TXT", "C.TXT"}));
         QCOMPARE(groups[0].rows, std::vector<int>({0, 2}));
@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(groups[2].names, QStringList({"A.TXT", "C.TXT"}));
         QCOMPARE(groups[2].rows, std::vector<int>({1, 6}));
         QVERIFY(
-            extract::SelectedFilesRuns("C:\\EXTRACT.EXE", "C:\\", "C:\\A.CAB", groups[1]).empty());
+            extraction::SelectedFilesRuns("C:\\EXTRACT.EXE", "C:\\", "C:\\A.CAB", groups[1]).empty());
     }
 
     // A long group becomes several lines of the same form, each as full as fits, that
@@ -119,7 +119,7 @@ private slots:
             names << name.leftJustified(100, 'x');
         }
         const NameGroup group = groupOf(names);
-        const auto runs = extract::SelectedFilesRuns("C:\\My Cabs\\EXTRACT.EXE", "C:\\OUT",
+        const auto runs = extraction::SelectedFilesRuns("C:\\My Cabs\\EXTRACT.EXE", "C:\\OUT",
                                                      "C:\\MY CABS\\SET_01.CAB", group);
         QCOMPARE(runs.size(), size_t(4));
 
@@ -127,7 +127,7 @@ private slots:
         std::vector<int> rows;
         for (size_t k = 0; k < runs.size(); ++k) {
             const ExtractionRun& run = runs[k];
-            QVERIFY(run.commandLine.size() <= extract::kMaxExtractionCommandLine);
+            QVERIFY(run.commandLine.size() <= extraction::kMaxExtractionCommandLine);
             const QStringList args = platform::SplitCommandLine(run.commandLine);
             const QStringList runNames = args.mid(5);  // tool, /Y, /L, folder, cabinet
             QCOMPARE(runNames.size(), qsizetype(run.rows.size()));
@@ -138,7 +138,7 @@ private slots:
             if (k + 1 < runs.size()) {  // the next name would not have fitted
                 const QString next = platform::QuoteArgument(names[named.size()].toUpper());
                 QVERIFY(run.commandLine.size() + 1 + next.size() >
-                        extract::kMaxExtractionCommandLine);
+                        extraction::kMaxExtractionCommandLine);
             }
         }
         QStringList upper;
@@ -160,20 +160,20 @@ private slots:
         QFETCH(int, runs);
         const QString prefix = "C:\\EXTRACT.EXE /Y /L C:\\OUT C:\\A.CAB";
         // prefix, " B", " ", then the long name
-        const int room = extract::kMaxExtractionCommandLine - int(prefix.size()) - 3;
+        const int room = extraction::kMaxExtractionCommandLine - int(prefix.size()) - 3;
         const NameGroup group = groupOf({"B", QString(room + extra, u'N')});
         const auto result =
-            extract::SelectedFilesRuns("C:\\EXTRACT.EXE", "C:\\OUT", "C:\\A.CAB", group);
+            extraction::SelectedFilesRuns("C:\\EXTRACT.EXE", "C:\\OUT", "C:\\A.CAB", group);
         QCOMPARE(int(result.size()), runs);
         QCOMPARE(int(result.front().commandLine.size()),
-                 runs == 1 ? extract::kMaxExtractionCommandLine : int(prefix.size()) + 2);
+                 runs == 1 ? extraction::kMaxExtractionCommandLine : int(prefix.size()) + 2);
     }
 
     // A name too long for any line gets a run of its own; its neighbours are not lost.
     void overlongNameRunsAlone() {
         const NameGroup group = groupOf({"A", QString(40000, u'N'), "C"});
         const auto runs =
-            extract::SelectedFilesRuns("C:\\EXTRACT.EXE", "C:\\OUT", "C:\\A.CAB", group);
+            extraction::SelectedFilesRuns("C:\\EXTRACT.EXE", "C:\\OUT", "C:\\A.CAB", group);
         QCOMPARE(runs.size(), size_t(3));
         QCOMPARE(runs[0].rows, std::vector<int>({10}));
         QCOMPARE(runs[1].rows, std::vector<int>({11}));

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "extract/extraction_job.h"
+#include "extraction/extraction_job.h"
 #include "extraction_fixture.h"
 #include "platform/message_seam.h"
 #include "ui/main_window.h"

@@ -42,7 +42,7 @@ const Tree& tree() {
         }
         std::error_code ec;
         fs::create_directory_symlink("../outside", c / "Link", ec);
-        made.map = DriveMap::fromSpec("C=" + c.string() + ";d=" + d.string() +
+        made.map = DriveMap::parse("C=" + c.string() + ";d=" + d.string() +
                                       "/;E=" + (made.base / "missing").string());
         std::atexit([] {
             std::error_code ignored;
@@ -70,13 +70,13 @@ bool inside(const fs::path& path, const fs::path& root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
-    const std::string spec = input.takeString(200);
+    const std::string text = input.takeString(200);
     const std::string cwdDos = input.takeString(200);
     const char currentDrive = char(input.takeLastByte());
     const std::string dos = input.takeRest();
 
     // Any drive-map text: only absolute, lexically normal roots, one per letter, sorted.
-    const DriveMap parsed = DriveMap::fromSpec(spec);
+    const DriveMap parsed = DriveMap::parse(text);
     char previous = 0;
     for (const Drive& drive : parsed.drives()) {
         FUZZ_CHECK(drive.letter >= 'A' && drive.letter <= 'Z' && drive.letter > previous,

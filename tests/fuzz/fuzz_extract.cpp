@@ -21,7 +21,7 @@
 #include "runs.h"
 
 namespace fs = std::filesystem;
-using namespace brimlet::extract;
+using namespace brimlet::tool;
 
 namespace {
 

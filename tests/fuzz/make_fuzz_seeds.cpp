@@ -46,31 +46,31 @@ CabFile file(std::string name, std::string data, int folder = 0, uint16_t attrib
 
 std::vector<std::pair<std::string, std::string>> cabinets() {
     std::vector<std::pair<std::string, std::string>> out;
-    auto add = [&](const std::string& name, const CabSpec& spec) {
-        for (const CabinetImage& image : buildCabinetSet(spec))
+    auto add = [&](const std::string& name, const CabinetLayout& layout) {
+        for (const CabinetImage& image : buildCabinetSet(layout))
             out.emplace_back(name + "-" + image.name, image.bytes);
     };
     std::string text;
     for (int i = 0; i < 400; ++i)
         text += "line " + std::to_string(i) + " of a text that compresses well\r\n";
 
-    CabSpec stored;
+    CabinetLayout stored;
     stored.folders = {{Compression::None}};
     stored.files = {file("readme.txt", "hello\r\n")};
     add("stored", stored);
 
-    CabSpec mszip;
+    CabinetLayout mszip;
     mszip.files = {file("setup.inf", text), file("SYSTEM\\FOO.DLL", std::string(5000, 'x')),
                    file("empty.dat", ""), file("Docs\\Read Me.txt", "a b c")};
     add("mszip", mszip);
 
-    CabSpec twoFolders;
+    CabinetLayout twoFolders;
     twoFolders.folders = {{Compression::MsZip}, {Compression::None}};
     twoFolders.files = {file("a.txt", text, 0), file("b.txt", "plain", 1),
                         file("c.txt", "ro", 1, attr::ReadOnly | attr::Hidden | attr::System)};
     add("folders", twoFolders);
 
-    CabSpec hostile;
+    CabinetLayout hostile;
     hostile.folders = {{Compression::None}};
     hostile.files = {file("..\\..\\escape.txt", "1"),
                      file("C:\\drive.txt", "2"),
@@ -87,7 +87,7 @@ std::vector<std::pair<std::string, std::string>> cabinets() {
                      file("SAME.TXT", "13")};
     add("hostile", hostile);
 
-    CabSpec split;
+    CabinetLayout split;
     split.files = {file("one.bin", text + text), file("two.bin", text), file("three.bin", "3")};
     split.splitSize = 9000;
     split.zlibLevel = 0;
@@ -95,22 +95,22 @@ std::vector<std::pair<std::string, std::string>> cabinets() {
     add("split", split);
 
     // A chain whose next cabinet is the cabinet itself (the input is always set_01.cab).
-    CabSpec loop = split;
+    CabinetLayout loop = split;
     loop.headerNames = {"SET_01.CAB", "SET_01.CAB", "SET_01.CAB"};
     add("loop", loop);
 
-    CabSpec reserved = mszip;
+    CabinetLayout reserved = mszip;
     reserved.reserve = CabReserve{"hdr", "fo", "d"};
     reserved.checksums = false;
     add("reserve", reserved);
 
-    CabSpec many;
+    CabinetLayout many;
     many.folders = {{Compression::None}};
     for (int i = 0; i < 60; ++i)
         many.files.push_back(file("dir" + std::to_string(i % 5) + "\\f" + std::to_string(i), "x"));
     add("many", many);
 
-    CabSpec broken = stored;
+    CabinetLayout broken = stored;
     broken.files[0].terminateName = false;
     add("unterminated", broken);
     return out;
@@ -125,10 +125,10 @@ std::string listingOf(const fs::path& cabinet) {
     ::dup2(fd, STDOUT_FILENO);
     ::close(fd);
     {
-        brimlet::extract::ParseResult parsed =
-            brimlet::extract::parseCommandLine({"/D", "/A", cabinet.string()});
-        brimlet::extract::Reporter report;
-        brimlet::extract::runList(*parsed.options, report);
+        brimlet::tool::ParseResult parsed =
+            brimlet::tool::parseCommandLine({"/D", "/A", cabinet.string()});
+        brimlet::tool::Reporter report;
+        brimlet::tool::runList(*parsed.options, report);
     }
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);
@@ -203,7 +203,7 @@ void commandLineSeeds() {
 void driveMapSeeds() {
     struct Case {
         const char* name;
-        std::string spec, cwd, dos;
+        std::string layout, cwd, dos;
         char drive;
     };
     const std::vector<Case> cases = {
@@ -218,7 +218,7 @@ void driveMapSeeds() {
     };
     for (const Case& c : cases) {
         seed("drive_map", c.name,
-             EncodeFuzzString(c.spec) + EncodeFuzzString(c.cwd) + c.dos + c.drive);
+             EncodeFuzzString(c.layout) + EncodeFuzzString(c.cwd) + c.dos + c.drive);
     }
 }
 

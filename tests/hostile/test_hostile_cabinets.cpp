@@ -14,7 +14,7 @@
 
 #include <functional>
 
-#include "extract/extract_fixture.h"
+#include "brimlet-extract/extract_fixture.h"
 
 using namespace cabwriter;
 using namespace extracttest;
@@ -41,7 +41,7 @@ using Images = std::vector<CabinetImage>;
 
 struct Case {
     const char* name;
-    std::function<void(CabSpec&)> spec;  // changes to the writer's input
+    std::function<void(CabinetLayout&)> layout;  // changes to the writer's input
     std::function<void(Images&)> patch;  // changes to the bytes written
     int listExit;
     int extractExit;
@@ -51,8 +51,8 @@ struct Case {
 };
 
 // Three files: two in an MSZIP folder, one in a second folder.
-CabSpec baseSpec() {
-    CabSpec s;
+CabinetLayout baseLayout() {
+    CabinetLayout s;
     s.folders = {CabFolder{}, CabFolder{}};
     s.files = {file("one.txt", wordy(40000, 1)), file("two.txt", "second file"),
                file("three.bin", noise(5000, 3))};
@@ -62,7 +62,7 @@ CabSpec baseSpec() {
 }
 
 // Three cabinets of a set, one file (and folder) in each.
-void asSet(CabSpec& s) {
+void asSet(CabinetLayout& s) {
     s.folders = {CabFolder{}, CabFolder{}, CabFolder{}};
     s.files = {file("a.txt", "aaaa"), file("b.txt", "bbbb"), file("c.txt", "cccc")};
     s.files[1].folder = 1;
@@ -78,7 +78,7 @@ std::string& first(Images& im) {
 const QStringList kAll = {"one.txt", "three.bin", "two.txt"};
 
 std::vector<Case> cases() {
-    const auto none = [](CabSpec&) {};
+    const auto none = [](CabinetLayout&) {};
     const auto keep = [](Images&) {};
     std::vector<Case> c;
     // Broken headers: not a cabinet at all.
@@ -209,7 +209,7 @@ std::vector<Case> cases() {
                  kAll});
     // Names.
     c.push_back({"last name without a terminator",
-                 [](CabSpec& s) { s.files[2].terminateName = false; },
+                 [](CabinetLayout& s) { s.files[2].terminateName = false; },
                  keep,
                  0,
                  0,
@@ -217,7 +217,7 @@ std::vector<Case> cases() {
                  {"one.txt", "three.bin*", "two.txt"},
                  {}});
     c.push_back({"name of 255 bytes",
-                 [](CabSpec& s) { s.files[1].name = std::string(255, 'n'); },
+                 [](CabinetLayout& s) { s.files[1].name = std::string(255, 'n'); },
                  keep,
                  0,
                  0,
@@ -225,7 +225,7 @@ std::vector<Case> cases() {
                  {QString(255, 'n'), "one.txt", "three.bin"},
                  {}});
     c.push_back({"name of 256 bytes",
-                 [](CabSpec& s) { s.files[1].name = std::string(256, 'n'); },
+                 [](CabinetLayout& s) { s.files[1].name = std::string(256, 'n'); },
                  keep,
                  0,
                  0,
@@ -233,7 +233,7 @@ std::vector<Case> cases() {
                  {"one.txt"},
                  {"one.txt"}});
     c.push_back({"name of 300 bytes",
-                 [](CabSpec& s) { s.files[1].name = std::string(300, 'n'); },
+                 [](CabinetLayout& s) { s.files[1].name = std::string(300, 'n'); },
                  keep,
                  0,
                  0,
@@ -241,7 +241,7 @@ std::vector<Case> cases() {
                  {"one.txt"},
                  {"one.txt"}});
     c.push_back({"TAB, CR and LF in a name",
-                 [](CabSpec& s) { s.files[1].name = "a\tb\rc\nd.txt"; },
+                 [](CabinetLayout& s) { s.files[1].name = "a\tb\rc\nd.txt"; },
                  keep,
                  0,
                  0,
@@ -249,7 +249,7 @@ std::vector<Case> cases() {
                  {"a?b?c?d.txt", "one.txt", "three.bin"},
                  {"a?b?c?d.txt", "one.txt", "three.bin"}});
     c.push_back({"invalid UTF-8 with the UTF-8 flag",
-                 [](CabSpec& s) {
+                 [](CabinetLayout& s) {
                      s.files[1].name = "bad\xff\xc3(.txt";
                      s.files[1].attribs |= attr::NameIsUtf8;
                  },
@@ -261,7 +261,7 @@ std::vector<Case> cases() {
                  {}});
     // Compressed data.
     c.push_back({"garbage after the MSZIP signature",
-                 [](CabSpec& s) { s.checksums = false; },
+                 [](CabinetLayout& s) { s.checksums = false; },
                  [](Images& im) {
                      std::string& b = first(im);
                      const uint32_t block = im[0].layout.dataBlocks.back();
@@ -311,7 +311,7 @@ std::vector<Case> cases() {
                  {"a.txt"},
                  {"a.txt"}});
     c.push_back({"a part that names itself as next",
-                 [](CabSpec& s) {
+                 [](CabinetLayout& s) {
                      asSet(s);
                      s.headerNames = {"set_01.cab", "set_01.cab", "set_03.cab"};
                  },
@@ -352,9 +352,9 @@ void TestHostileCabinets::brokenCabinets_data() {
 void TestHostileCabinets::brokenCabinets() {
     QFETCH(int, index);
     const Case k = cases()[size_t(index)];
-    CabSpec spec = baseSpec();
-    k.spec(spec);
-    Images images = buildCabinetSet(spec);
+    CabinetLayout layout = baseLayout();
+    k.layout(layout);
+    Images images = buildCabinetSet(layout);
     k.patch(images);
 
     QTemporaryDir tmp;  // <tmp>/cabs holds the cabinets, <tmp>/a/dest is the destination
@@ -416,7 +416,7 @@ void TestHostileCabinets::brokenCabinets() {
         QCOMPARE(seen, k.allowed);
     }
     // What was written is whole.
-    for (const CabFile& f : spec.files) {
+    for (const CabFile& f : layout.files) {
         const QString path = dest + '/' + QString::fromStdString(f.name);
         if (written.contains(QString::fromStdString(f.name)))
             QVERIFY(readFile(path.toStdString()) == f.data);

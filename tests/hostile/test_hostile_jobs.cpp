@@ -11,8 +11,8 @@
 
 #include "catalogue/list_file_creation.h"
 #include "catalogue/list_file_reader.h"
-#include "extract/extraction_job.h"
-#include "extract/file_selection.h"
+#include "extraction/extraction_job.h"
+#include "extraction/file_selection.h"
 #include "extraction_fixture.h"
 #include "platform/message_seam.h"
 #include "support/catalogue_text.h"
@@ -43,7 +43,7 @@ cabwriter::CabFile entry(std::string name, std::string data, int folder = 0) {
 
 // One cabinet of three files, or with `set` a chain of two ("bad_01.cab", "bad_02.cab").
 std::vector<cabwriter::CabinetImage> images(bool set, std::string middleName = "two.txt") {
-    cabwriter::CabSpec s;
+    cabwriter::CabinetLayout s;
     s.folders = {cabwriter::CabFolder{}, cabwriter::CabFolder{}};
     s.files = {entry("one.txt", "first"), entry(std::move(middleName), "second"),
                entry("three.txt", "third", 1)};

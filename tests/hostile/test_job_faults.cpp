@@ -20,8 +20,8 @@
 #include "app/main_window_life.h"
 #include "catalogue/list_file_creation.h"
 #include "catalogue/list_file_reader.h"
-#include "extract/extraction_job.h"
-#include "extract/file_selection.h"
+#include "extraction/extraction_job.h"
+#include "extraction/file_selection.h"
 #include "extraction_fixture.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
@@ -168,7 +168,7 @@ private slots:
         f_->write(set);
         f_->load(set);
         bool removed = false;
-        connect(&f_->job(), &extract::ExtractionJob::runStarting, this, [&] {
+        connect(&f_->job(), &extraction::ExtractionJob::runStarting, this, [&] {
             if (!removed)
                 fs::remove(f_->c() / "Disks" / "set_02.cab");
             removed = true;
@@ -187,7 +187,7 @@ private slots:
         f_->write(set);
         f_->load(set);
         bool removed = false;
-        connect(&f_->job(), &extract::ExtractionJob::runStarting, this, [&] {
+        connect(&f_->job(), &extraction::ExtractionJob::runStarting, this, [&] {
             if (!removed)
                 fs::remove_all(out());
             removed = true;

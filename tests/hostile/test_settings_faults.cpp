@@ -14,7 +14,7 @@
 
 #include "app/main_controller.h"
 #include "app/main_window_life.h"
-#include "extract/file_selection.h"
+#include "extraction/file_selection.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
@@ -75,7 +75,7 @@ private slots:
         config_ = c_ / ".config";
         fs::create_directories(config_ / "brimlet");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_.string()));
-        platform::DosDrives::instance().reset(drives::DriveMap::fromSpec("C=" + c_.string()));
+        platform::DosDrives::instance().reset(drives::DriveMap::parse("C=" + c_.string()));
     }
     void cleanup() {
         ctl_.reset();

@@ -56,7 +56,7 @@ private slots:
         qputenv("HOME", home.toUtf8());
         setEnv("XDG_CONFIG_HOME", xdg);
         DosDrives::instance().reset(
-            brimlet::drives::DriveMap::fromSpec(("C=" + home).toStdString()));
+            brimlet::drives::DriveMap::parse(("C=" + home).toStdString()));
         QCOMPARE(WindowsDirectoryNative(), native);
         QVERIFY(QFileInfo(native).isDir());
         QCOMPARE(GetWindowsDirectory(), dos);

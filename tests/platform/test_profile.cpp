@@ -46,7 +46,7 @@ private slots:
         QVERIFY(QDir().mkpath(c_ + "/Settings"));
         qputenv("XDG_CONFIG_HOME", (c_ + "/.config").toUtf8());
         DosDrives::instance().reset(
-            brimlet::drives::DriveMap::fromSpec(("C=" + c_ + ";Z=/").toStdString()));
+            brimlet::drives::DriveMap::parse(("C=" + c_ + ";Z=/").toStdString()));
         win_ = WindowsDirectoryNative();
         QCOMPARE(GetWindowsDirectory(), QString("C:\\.config\\brimlet"));
     }

@@ -83,7 +83,7 @@ private slots:
     void initTestCase() {
         QVERIFY(root_.isValid());
         QVERIFY(QDir().mkpath(c("lists")));
-        DosDrives::instance().reset(brimlet::drives::DriveMap::fromSpec(
+        DosDrives::instance().reset(brimlet::drives::DriveMap::parse(
             ("C=" + root_.path() + ";Z=/;S=/sys").toStdString()));
         qputenv("BRIMLET_EXTRACT", kProbe.toUtf8());
     }

@@ -64,7 +64,7 @@ private slots:
     void initTestCase() {
         QVERIFY(root_.isValid());
         DosDrives::instance().reset(
-            brimlet::drives::DriveMap::fromSpec(("C=" + root_.path() + ";Z=/").toStdString()));
+            brimlet::drives::DriveMap::parse(("C=" + root_.path() + ";Z=/").toStdString()));
         // Files a cabinet folder might hold, one of them executable.
         writeFile(c("cabs/SETUP.EXE"), "x", true);
         writeFile(c("cabs/EXTRACT.EXE"), "x", true);

@@ -1,4 +1,4 @@
-// Lays a CabSpec out into one cabinet or a chained set and writes the bytes.
+// Lays a CabinetLayout out into one cabinet or a chained set and writes the bytes.
 //
 // The layout is made in one pass over the folders' data, block by block: a cabinet is closed
 // when the next CFDATA piece would take it past the split size (the block is then split and
@@ -27,7 +27,7 @@ constexpr uint16_t kPrevAndNext = 0xFFFF;
 
 struct LogicalFolder {
     Compression compression = Compression::MsZip;
-    std::vector<size_t> files;     // indices into CabSpec::files, in order
+    std::vector<size_t> files;     // indices into CabinetLayout::files, in order
     std::vector<uint64_t> starts;  // offset of each of those files in the folder's data
     uint64_t size = 0;
 };
@@ -48,7 +48,7 @@ struct PhysicalFolder {
 };
 
 struct Entry {
-    size_t file = 0;      // index into CabSpec::files
+    size_t file = 0;      // index into CabinetLayout::files
     uint32_t offset = 0;  // in the folder, counted from where it began (in an earlier cabinet)
     size_t folder = 0;    // index of the CFFOLDER in this cabinet
     bool fromPrev = false;
@@ -81,7 +81,7 @@ class SetWriter {
 public:
     using OpenSink = std::function<std::unique_ptr<Sink>(CabinetImage&)>;
 
-    SetWriter(const CabSpec& spec, OpenSink open) : spec_(spec), open_(std::move(open)) {
+    SetWriter(const CabinetLayout& layout, OpenSink open) : layout_(layout), open_(std::move(open)) {
         validate();
     }
 
@@ -96,7 +96,7 @@ public:
 
 private:
     void validate() {
-        std::vector<CabFolder> folders = spec_.folders;
+        std::vector<CabFolder> folders = layout_.folders;
         if (folders.empty()) {
             folders.push_back(CabFolder{});
         }
@@ -104,8 +104,8 @@ private:
         for (size_t i = 0; i < folders.size(); ++i) {
             lfs_[i].compression = folders[i].compression;
         }
-        for (size_t i = 0; i < spec_.files.size(); ++i) {
-            const CabFile& f = spec_.files[i];
+        for (size_t i = 0; i < layout_.files.size(); ++i) {
+            const CabFile& f = layout_.files[i];
             if (f.folder < 0 || static_cast<size_t>(f.folder) >= lfs_.size()) {
                 throw CabWriterError("file " + std::to_string(i) + " names no folder");
             }
@@ -117,53 +117,53 @@ private:
             lf.starts.push_back(lf.size);
             lf.size += f.data.size();
         }
-        splitting_ = spec_.splitSize.has_value() || spec_.maxFilesPerCabinet.has_value();
-        limit_ = spec_.splitSize.value_or(std::numeric_limits<uint64_t>::max());
-        maxFiles_ = splitting_ ? spec_.maxFilesPerCabinet.value_or(kMaxEntries)
+        splitting_ = layout_.splitSize.has_value() || layout_.maxFilesPerCabinet.has_value();
+        limit_ = layout_.splitSize.value_or(std::numeric_limits<uint64_t>::max());
+        maxFiles_ = splitting_ ? layout_.maxFilesPerCabinet.value_or(kMaxEntries)
                                : std::numeric_limits<size_t>::max();
         if (splitting_ && (maxFiles_ == 0 || maxFiles_ > kMaxEntries)) {
             throw CabWriterError("maxFilesPerCabinet must be 1 to 65535");
         }
-        if (!splitting_ && spec_.files.size() > kMaxEntries) {
+        if (!splitting_ && layout_.files.size() > kMaxEntries) {
             throw CabWriterError("a cabinet holds at most 65535 files; " +
-                                 std::to_string(spec_.files.size()) + " given");
+                                 std::to_string(layout_.files.size()) + " given");
         }
-        if (spec_.files.empty()) {
+        if (layout_.files.empty()) {
             throw CabWriterError("a cabinet needs at least one file");
         }
-        if (spec_.reserve) {
-            if (spec_.reserve->header.size() > 65535 || spec_.reserve->folder.size() > 255 ||
-                spec_.reserve->data.size() > 255) {
+        if (layout_.reserve) {
+            if (layout_.reserve->header.size() > 65535 || layout_.reserve->folder.size() > 255 ||
+                layout_.reserve->data.size() > 255) {
                 throw CabWriterError("reserve too large");
             }
-            resF_ = spec_.reserve->folder.size();
-            resD_ = spec_.reserve->data.size();
+            resF_ = layout_.reserve->folder.size();
+            resD_ = layout_.reserve->data.size();
         }
     }
 
     std::string diskName(unsigned i) const {
-        if (i < spec_.cabinetNames.size() && !spec_.cabinetNames[i].empty()) {
-            return spec_.cabinetNames[i];
+        if (i < layout_.cabinetNames.size() && !layout_.cabinetNames[i].empty()) {
+            return layout_.cabinetNames[i];
         }
         return "cab-" + std::to_string(i + 1) + ".cab";
     }
     std::string headerName(unsigned i) const {
-        if (i < spec_.headerNames.size() && !spec_.headerNames[i].empty()) {
-            return spec_.headerNames[i];
+        if (i < layout_.headerNames.size() && !layout_.headerNames[i].empty()) {
+            return layout_.headerNames[i];
         }
         return diskName(i);
     }
     std::string diskLabel(unsigned i) const {
-        if (i < spec_.diskLabels.size() && !spec_.diskLabels[i].empty()) {
-            return spec_.diskLabels[i];
+        if (i < layout_.diskLabels.size() && !layout_.diskLabels[i].empty()) {
+            return layout_.diskLabels[i];
         }
         return "DISK " + std::to_string(i + 1);
     }
 
     uint64_t fixedHeaderBytes(unsigned i, bool hasNext) const {
         uint64_t n = 36;
-        if (spec_.reserve) {
-            n += 4 + spec_.reserve->header.size();
+        if (layout_.reserve) {
+            n += 4 + layout_.reserve->header.size();
         }
         if (i > 0) {
             n += headerName(i - 1).size() + diskLabel(i - 1).size() + 2;
@@ -178,11 +178,11 @@ private:
                cur_.dataBytes;
     }
     uint64_t entryBytes(size_t file) const {
-        const CabFile& f = spec_.files[file];
+        const CabFile& f = layout_.files[file];
         return 16 + f.name.size() + (f.terminateName ? 1 : 0);
     }
     uint64_t fileEnd(const LogicalFolder& lf, size_t k) const {
-        return lf.starts[k] + spec_.files[lf.files[k]].data.size();
+        return lf.starts[k] + layout_.files[lf.files[k]].data.size();
     }
 
     void gather(const LogicalFolder& lf, uint64_t offset, size_t n, std::string& out) const {
@@ -191,7 +191,7 @@ private:
         size_t i =
             std::upper_bound(lf.starts.begin(), lf.starts.end(), offset) - lf.starts.begin() - 1;
         while (n > 0) {
-            const std::string& d = spec_.files[lf.files[i]].data;
+            const std::string& d = layout_.files[lf.files[i]].data;
             uint64_t inFile = offset - lf.starts[i];
             if (inFile < d.size()) {
                 size_t take = std::min<uint64_t>(n, d.size() - inFile);
@@ -217,13 +217,13 @@ private:
                 ++lo;
             }
             uint64_t be = std::min<uint64_t>(pos + kBlockMax, lf.size);
-            if (spanEnd_ && spec_.restartFolderAfterSpan) {
+            if (spanEnd_ && layout_.restartFolderAfterSpan) {
                 be = std::min(be, *spanEnd_);
             }
             // Empty files at the very end join the last block, except after a continued
             // folder: libmspack takes every entry of a continued folder for a copy of one in
             // the cabinet before, so a file must not start there; they go in a new folder.
-            const bool inSpan = spanEnd_ && spec_.restartFolderAfterSpan;
+            const bool inSpan = spanEnd_ && layout_.restartFolderAfterSpan;
             size_t hi = next;
             while (hi < count && (lf.starts[hi] < be || (be == lf.size && !inSpan))) {
                 ++hi;
@@ -263,7 +263,7 @@ private:
             }
             if (spanEnd_ && pos >= *spanEnd_) {
                 spanEnd_.reset();
-                if (spec_.restartFolderAfterSpan && (pos < lf.size || next < count)) {
+                if (layout_.restartFolderAfterSpan && (pos < lf.size || next < count)) {
                     beginPhysical(li, pos, true);
                 }
             }
@@ -283,7 +283,7 @@ private:
 
     void addEntry(const LogicalFolder& lf, size_t k) {
         const uint64_t offset = lf.starts[k] - chainBase_;
-        if (offset + spec_.files[lf.files[k]].data.size() > std::numeric_limits<uint32_t>::max()) {
+        if (offset + layout_.files[lf.files[k]].data.size() > std::numeric_limits<uint32_t>::max()) {
             throw CabWriterError("a folder holds more than 4 GiB");
         }
         cur_.entries.push_back(Entry{lf.files[k], static_cast<uint32_t>(offset),
@@ -296,9 +296,9 @@ private:
         std::string encoded;
         if (!stored) {
             if (!zip_) {
-                zip_ = std::make_unique<MsZipCompressor>(spec_.zlibLevel);
+                zip_ = std::make_unique<MsZipCompressor>(layout_.zlibLevel);
             }
-            encoded = zip_->compress(raw, spec_.mszipDictionary ? history_ : std::string());
+            encoded = zip_->compress(raw, layout_.mszipDictionary ? history_ : std::string());
         }
         history_ = raw;
         const std::string& data = stored ? raw : encoded;
@@ -324,7 +324,7 @@ private:
         Piece p;
         p.cbData = static_cast<uint16_t>(n);
         p.cbUncomp = cbUncomp;
-        if (spec_.checksums) {
+        if (layout_.checksums) {
             std::string sizes;
             appendU16(sizes, p.cbData);
             appendU16(sizes, p.cbUncomp);
@@ -398,7 +398,7 @@ private:
         if (hasNext) {
             flags |= 0x0002;
         }
-        if (spec_.reserve) {
+        if (layout_.reserve) {
             flags |= 0x0004;
         }
         std::string h;
@@ -414,13 +414,13 @@ private:
         appendU16(h, static_cast<uint16_t>(c.folders.size()));
         appendU16(h, static_cast<uint16_t>(c.entries.size()));
         appendU16(h, flags);
-        appendU16(h, spec_.setId);
-        appendU16(h, static_cast<uint16_t>(spec_.firstCabinetIndex + c.index));
-        if (spec_.reserve) {
-            appendU16(h, static_cast<uint16_t>(spec_.reserve->header.size()));
+        appendU16(h, layout_.setId);
+        appendU16(h, static_cast<uint16_t>(layout_.firstCabinetIndex + c.index));
+        if (layout_.reserve) {
+            appendU16(h, static_cast<uint16_t>(layout_.reserve->header.size()));
             appendU8(h, static_cast<uint8_t>(resF_));
             appendU8(h, static_cast<uint8_t>(resD_));
-            h += spec_.reserve->header;
+            h += layout_.reserve->header;
         }
         auto appendName = [&h](const std::string& s) {
             h += s;
@@ -444,8 +444,8 @@ private:
             appendU32(h, f.pieces.empty() ? 0 : static_cast<uint32_t>(dataAt));
             appendU16(h, static_cast<uint16_t>(f.pieces.size()));
             appendU16(h, static_cast<uint16_t>(lfs_[f.logical].compression));
-            if (spec_.reserve) {
-                h += spec_.reserve->folder;
+            if (layout_.reserve) {
+                h += layout_.reserve->folder;
             }
             for (const Piece& p : f.pieces) {
                 dataAt += 8 + resD_ + p.cbData;
@@ -453,7 +453,7 @@ private:
         }
         lay.coffFiles = static_cast<uint32_t>(h.size());
         for (const Entry& e : c.entries) {
-            const CabFile& f = spec_.files[e.file];
+            const CabFile& f = layout_.files[e.file];
             uint16_t iFolder = static_cast<uint16_t>(e.folder);
             if (e.fromPrev && e.toNext) {
                 iFolder = kPrevAndNext;
@@ -491,8 +491,8 @@ private:
                 appendU32(blockHead, p.csum);
                 appendU16(blockHead, p.cbData);
                 appendU16(blockHead, p.cbUncomp);
-                if (spec_.reserve) {
-                    blockHead += spec_.reserve->data;
+                if (layout_.reserve) {
+                    blockHead += layout_.reserve->data;
                 }
                 sink->write(blockHead);
                 if (lfs_[f.logical].compression == Compression::None) {
@@ -508,7 +508,7 @@ private:
         out_.push_back(std::move(img));
     }
 
-    const CabSpec& spec_;
+    const CabinetLayout& layout_;
     OpenSink open_;
     std::vector<LogicalFolder> lfs_;
     bool splitting_ = false;
@@ -526,26 +526,26 @@ private:
 
 }  // namespace
 
-std::vector<CabinetImage> buildCabinetSet(const CabSpec& spec) {
-    SetWriter w(spec, [](CabinetImage& img) { return std::make_unique<StringSink>(img.bytes); });
+std::vector<CabinetImage> buildCabinetSet(const CabinetLayout& layout) {
+    SetWriter w(layout, [](CabinetImage& img) { return std::make_unique<StringSink>(img.bytes); });
     return w.run();
 }
 
-std::string buildCabinet(const CabSpec& spec) {
-    auto set = buildCabinetSet(spec);
+std::string buildCabinet(const CabinetLayout& layout) {
+    auto set = buildCabinetSet(layout);
     if (set.size() != 1) {
-        throw CabWriterError("the spec makes " + std::to_string(set.size()) + " cabinets");
+        throw CabWriterError("the layout makes " + std::to_string(set.size()) + " cabinets");
     }
     return std::move(set.front().bytes);
 }
 
-std::vector<CabinetImage> writeCabinetSet(const CabSpec& spec, const std::filesystem::path& dir) {
+std::vector<CabinetImage> writeCabinetSet(const CabinetLayout& layout, const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
         throw CabWriterError("cannot create " + dir.string() + ": " + ec.message());
     }
-    SetWriter w(spec, [&dir](CabinetImage& img) {
+    SetWriter w(layout, [&dir](CabinetImage& img) {
         img.name = (dir / img.name).string();
         return std::make_unique<FileSink>(img.name);
     });

@@ -1,11 +1,11 @@
 // A writer of Microsoft cabinet files and cabinet sets, for test fixtures and benchmark data.
 //
-// Describe the files and folders in a CabSpec, then either get the bytes of every cabinet in
+// Describe the files and folders in a CabinetLayout, then either get the bytes of every cabinet in
 // memory (buildCabinetSet, to patch them for fault tests) or have them written to a folder
 // (writeCabinetSet, which streams each cabinet to disk as soon as it is laid out).
 //
 // Layout rules the writer follows:
-// - Files are stored folder by folder, in the order they appear in CabSpec::files; a file's
+// - Files are stored folder by folder, in the order they appear in CabinetLayout::files; a file's
 //   offset in its folder is the sum of the sizes of the files of that folder before it.
 // - Without splitSize and maxFilesPerCabinet the result is one cabinet; more than 65,535
 //   file entries is then an error.
@@ -60,7 +60,7 @@ struct CabFile {
     uint16_t date = dosDate(2024, 1, 15);
     uint16_t time = dosTime(10, 30, 0);
     uint16_t attribs = attr::Archive;
-    int folder = 0;             // index into CabSpec::folders
+    int folder = 0;             // index into CabinetLayout::folders
     bool terminateName = true;  // false: no NUL after the name (a broken header)
 };
 
@@ -76,7 +76,7 @@ struct CabReserve {
     std::string data;
 };
 
-struct CabSpec {
+struct CabinetLayout {
     std::vector<CabFolder> folders;  // empty: one MSZIP folder
     std::vector<CabFile> files;
 
@@ -121,14 +121,14 @@ struct CabWriterError : std::runtime_error {
 };
 
 // Lays out the set and returns every cabinet's bytes. Throws CabWriterError.
-std::vector<CabinetImage> buildCabinetSet(const CabSpec& spec);
+std::vector<CabinetImage> buildCabinetSet(const CabinetLayout& layout);
 
-// The bytes of a single cabinet; throws if the spec makes more than one.
-std::string buildCabinet(const CabSpec& spec);
+// The bytes of a single cabinet; throws if the layout makes more than one.
+std::string buildCabinet(const CabinetLayout& layout);
 
 // Writes every cabinet of the set into dir (created if needed) and returns their layouts,
 // with the on-disk paths in name. Throws CabWriterError.
-std::vector<CabinetImage> writeCabinetSet(const CabSpec& spec, const std::filesystem::path& dir);
+std::vector<CabinetImage> writeCabinetSet(const CabinetLayout& layout, const std::filesystem::path& dir);
 
 // Helpers for patching and for writing patched bytes back.
 void putU16(std::string& bytes, size_t offset, uint16_t value);

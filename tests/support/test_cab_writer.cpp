@@ -151,15 +151,15 @@ private:
     std::vector<mscabd_cabinet*> cabs_;
 };
 
-// Checks that libmspack lists and extracts exactly what the spec holds.
-void verifyWithLibmspack(const CabSpec& spec, const std::vector<CabinetImage>& set,
+// Checks that libmspack lists and extracts exactly what the layout holds.
+void verifyWithLibmspack(const CabinetLayout& layout, const std::vector<CabinetImage>& set,
                          const fs::path& outDir) {
     Reader r;
     QCOMPARE(r.openChain(set), MSPACK_ERR_OK);
     auto files = r.files();
-    QCOMPARE(files.size(), spec.files.size());
+    QCOMPARE(files.size(), layout.files.size());
     std::map<std::string, const CabFile*> want;
-    for (const auto& f : spec.files) {
+    for (const auto& f : layout.files) {
         want[f.name] = &f;
     }
     for (const auto& f : files) {
@@ -172,15 +172,15 @@ void verifyWithLibmspack(const CabSpec& spec, const std::vector<CabinetImage>& s
     }
     std::map<std::string, std::string> got;
     QCOMPARE(r.extractAll(outDir, got), MSPACK_ERR_OK);
-    for (const auto& f : spec.files) {
+    for (const auto& f : layout.files) {
         QVERIFY2(got[f.name] == f.data, f.name.c_str());
     }
 }
 
-CabSpec spanningSpec(Compression comp) {
+CabinetLayout spanningLayout(Compression comp) {
     // About five cabinets of 100 KB: "big.bin" starts in the first and ends in the second,
     // "huge.bin" starts in the second and passes through at least one cabinet whole.
-    CabSpec s;
+    CabinetLayout s;
     s.folders = {{comp}};
     auto data = [comp](size_t n, unsigned seed) {
         return comp == Compression::None ? wordy(n, seed) : noise(n, seed);
@@ -234,7 +234,7 @@ void TestCabWriter::roundTrip_data() {
 
 void TestCabWriter::roundTrip() {
     QFETCH(int, variant);
-    CabSpec s;
+    CabinetLayout s;
     s.folders = {{variant == 0 ? Compression::None : Compression::MsZip}};
     s.files = {
         {"readme.txt", wordy(5000, 1), dosDate(1996, 8, 24), dosTime(9, 50, 0), attr::Archive},
@@ -297,7 +297,7 @@ void TestCabWriter::spanningSet_data() {
 
 void TestCabWriter::spanningSet() {
     QFETCH(int, compression);
-    const CabSpec s = spanningSpec(static_cast<Compression>(compression));
+    const CabinetLayout s = spanningLayout(static_cast<Compression>(compression));
     QTemporaryDir tmp;
     auto set = writeCabinetSet(s, tmp.path().toStdString());
     QVERIFY2(set.size() >= 3, std::to_string(set.size()).c_str());
@@ -335,7 +335,7 @@ void TestCabWriter::spanningSet() {
 }
 
 void TestCabWriter::headerFields() {
-    CabSpec s = spanningSpec(Compression::MsZip);
+    CabinetLayout s = spanningLayout(Compression::MsZip);
     s.firstCabinetIndex = 4;
     s.diskLabels = {"Setup Disk 1", "Setup Disk 2"};
     QTemporaryDir tmp;
@@ -360,7 +360,7 @@ void TestCabWriter::headerFields() {
 }
 
 void TestCabWriter::rawNamesAndUtf8Flag() {
-    CabSpec s;
+    CabinetLayout s;
     const std::vector<std::string> names = {
         "..\\..\\x",   "/abs",           "C:\\x",           "tab\there",
         "ctl\x01\x1f", "bad\xff\xfeutf", "caf\xc3\xa9.txt", std::string(255, 'n')};
@@ -404,7 +404,7 @@ void TestCabWriter::corruptBlock() {
     QFETCH(int, compression);
     QFETCH(bool, checksums);
     QFETCH(int, expected);
-    CabSpec s;
+    CabinetLayout s;
     s.folders = {{static_cast<Compression>(compression)}};
     s.files = {{"a.txt", wordy(100000, 9)}};
     s.checksums = checksums;
@@ -423,7 +423,7 @@ void TestCabWriter::corruptBlock() {
 }
 
 void TestCabWriter::fileCountLimit() {
-    CabSpec s;
+    CabinetLayout s;
     s.files.resize(65536);
     for (size_t i = 0; i < s.files.size(); ++i) {
         s.files[i].name = numbered("f", i);
@@ -436,7 +436,7 @@ void TestCabWriter::fileCountLimit() {
 }
 
 void TestCabWriter::splitByCount() {
-    CabSpec s;
+    CabinetLayout s;
     s.folders = {{Compression::MsZip}};
     for (int i = 0; i < 70000; ++i) {
         s.files.push_back({numbered("dir\\file", i) + ".txt", numbered("x", i)});
@@ -449,7 +449,7 @@ void TestCabWriter::splitByCount() {
     verifyWithLibmspack(s, set, tmp.path().toStdString());
 
     // A small limit, with files larger than a block so the cut falls inside a folder's data.
-    CabSpec t;
+    CabinetLayout t;
     t.folders = {{Compression::None}, {Compression::MsZip}};
     for (int i = 0; i < 10; ++i) {
         t.files.push_back({numbered("t", i), wordy(50000 + i, i), 0, 0, 0, i % 2});
@@ -469,7 +469,7 @@ void TestCabWriter::splitByCount() {
 void TestCabWriter::randomSets() {
     std::mt19937 rng(20240115);
     for (int round = 0; round < 100; ++round) {
-        CabSpec s;
+        CabinetLayout s;
         const int folders = 1 + rng() % 3;
         for (int f = 0; f < folders; ++f) {
             s.folders.push_back({rng() % 2 ? Compression::MsZip : Compression::None});
@@ -515,7 +515,7 @@ void TestCabWriter::randomSets() {
 // Without restartFolderAfterSpan, files that start after the continued ones stay in the
 // continued folder (index 0), as some writers lay sets out.
 void TestCabWriter::continuedFolderKeptOpen() {
-    CabSpec s = spanningSpec(Compression::MsZip);
+    CabinetLayout s = spanningLayout(Compression::MsZip);
     s.restartFolderAfterSpan = false;
     auto set = buildCabinetSet(s);
     QVERIFY(set.size() >= 3);
@@ -530,7 +530,7 @@ void TestCabWriter::continuedFolderKeptOpen() {
 }
 
 void TestCabWriter::buildAndWriteAgree() {
-    const CabSpec s = spanningSpec(Compression::None);
+    const CabinetLayout s = spanningLayout(Compression::None);
     auto mem = buildCabinetSet(s);
     QTemporaryDir tmp;
     auto disk = writeCabinetSet(s, tmp.path().toStdString());
@@ -546,7 +546,7 @@ void TestCabWriter::cabextractReadsSet() {
     if (cabextract.isEmpty()) {
         QSKIP("cabextract is not installed");
     }
-    const CabSpec s = spanningSpec(Compression::MsZip);
+    const CabinetLayout s = spanningLayout(Compression::MsZip);
     QTemporaryDir tmp;
     auto set = writeCabinetSet(s, tmp.path().toStdString());
     // cabextract follows the header names (in another case than the files) by itself.

@@ -46,7 +46,7 @@ private slots:
         fs::create_directories(c_ / "Cabs" / "folder.cab");
         QCOMPARE(::mkfifo((c_ / "Cabs" / "fifo.cab").c_str(), 0644), 0);
         fs::create_directories(fs::path(tmp_.path().toStdString()) / "d");
-        DosDrives::instance().reset(brimlet::drives::DriveMap::fromSpec(
+        DosDrives::instance().reset(brimlet::drives::DriveMap::parse(
             "C=" + c_.string() + ";D=" + tmp_.path().toStdString() + "/d"));
     }
 

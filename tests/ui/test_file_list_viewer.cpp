@@ -41,7 +41,7 @@ private slots:
     void initTestCase() {
         QVERIFY(home_.isValid());
         brimlet::platform::DosDrives::instance().reset(
-            brimlet::drives::DriveMap::fromSpec("C=" + home_.path().toStdString() + ";Z=/"));
+            brimlet::drives::DriveMap::parse("C=" + home_.path().toStdString() + ";Z=/"));
         QDir(home_.path()).mkpath("cabs/sub");
         for (const char* name : {"b.txt", "A.CAB", "noext", "c d.ccf", ".hidden"})
             touch(home_.filePath(QString("cabs/") + name));

@@ -109,7 +109,7 @@ private slots:
     void initTestCase() {
         QVERIFY(home_.isValid());
         brimlet::platform::DosDrives::instance().reset(
-            brimlet::drives::DriveMap::fromSpec("C=" + home_.path().toStdString() + ";Z=/"));
+            brimlet::drives::DriveMap::parse("C=" + home_.path().toStdString() + ";Z=/"));
     }
 
     void init() {

@@ -1,0 +1,38 @@
+#include "extraction/list_operations.h"
+
+#include "platform/dos_text.h"
+#include "ui/catalogue_list_view.h"
+
+namespace brimlet::extraction {
+
+int GetSelCount(const CatalogueListView& list) {
+    return list.rows().selectedCount();
+}
+
+int GetSelItems(const CatalogueListView& list, std::vector<int>& indices) {
+    const auto& rows = list.rows();
+    indices.assign(size_t(rows.size()), 0);
+    int n = 0;
+    for (int row = 0, total = rows.size(); row < total && n < rows.selectedCount(); ++row) {
+        if (rows.isSelected(row))
+            indices[size_t(n++)] = row;
+    }
+    return n;
+}
+
+int FindExact(const CatalogueListView& list, const QString& text) {
+    const auto& rows = list.rows();
+    const int total = rows.size();
+    for (int i = 1; i <= total; ++i) {
+        const int row = i % total;  // rows 1 .. last, then row 0
+        if (platform::EqualsIgnoringCase(rows.name(row), text))
+            return row;
+    }
+    return -1;
+}
+
+void SelectRange(CatalogueListView& list, int select, int first, int last) {
+    list.selectRange(select != 0, first, last);
+}
+
+}  // namespace brimlet::extraction

@@ -1,0 +1,258 @@
+// Extraction from one cabinet: name matching, existing files, data errors, many names.
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "extract_fixture.h"
+
+using namespace cabwriter;
+using namespace extracttest;
+namespace fs = std::filesystem;
+
+class TestExtractFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void namesMatched_data();
+    void namesMatched();
+    void existingFile_data();
+    void existingFile();
+    void askedOnATerminal();
+    void dataError_data();
+    void dataError();
+    void manyNamesInOneRun();
+    void destinationThroughDriveMap();
+};
+
+namespace {
+
+// Every regular file below dir, as relative paths with '/'.
+QStringList filesBelow(const QString& dir) {
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+CabinetLayout namesCabinet() {
+    CabinetLayout s;
+    s.folders = {CabFolder{}, CabFolder{Compression::None}};
+    s.files = {file("README.TXT", "readme"),       file("setup.inf", "setup"),
+               file("System\\Foo.dll", "foo"),     file("system\\bar.DLL", "bar"),
+               file("data1.bin", noise(50000, 7)), file("data22.bin", "22")};
+    s.files[4].folder = 1;
+    s.cabinetNames = {"names.cab"};
+    return s;
+}
+
+}  // namespace
+
+void TestExtractFiles::namesMatched_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("extracted");
+    QTest::newRow("exact, other case")
+        << QStringList{"readme.txt", "SETUP.INF"} << QStringList{"README.TXT", "setup.inf"};
+    QTest::newRow("with its folder")
+        << QStringList{"SYSTEM\\FOO.DLL"} << QStringList{"System/Foo.dll"};
+    QTest::newRow("star crosses folders")
+        << QStringList{"*.dll"} << QStringList{"System/Foo.dll", "System/bar.DLL"};
+    QTest::newRow("question mark is one character")
+        << QStringList{"DATA?.BIN"} << QStringList{"data1.bin"};
+    QTest::newRow("star dot star is everything")
+        << QStringList{"*.*"} << QStringList{"README.TXT", "System/Foo.dll", "System/bar.DLL",
+                                             "data1.bin",  "data22.bin",     "setup.inf"};
+    QTest::newRow("overlapping names extract once")
+        << QStringList{"data*", "DATA22.BIN"} << QStringList{"data1.bin", "data22.bin"};
+}
+
+void TestExtractFiles::namesMatched() {
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, extracted);
+    QTemporaryDir tmp;
+    const CabinetLayout s = namesCabinet();
+    writeCabinetSet(s, tmp.path().toStdString());
+    ToolRun r = runTool(QStringList{"/L", tmp.filePath("out"), tmp.filePath("names.cab")} + names);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), r.err);
+    QCOMPARE(filesBelow(tmp.filePath("out")), extracted);
+    QCOMPARE(QString::fromUtf8(r.out).count("Extracting "), extracted.size());
+    for (const CabFile& f : s.files) {
+        // Folders merge without regard to case ("System" and "system" are one folder).
+        QString path =
+            QString::fromStdString(f.name).replace("\\", "/").replace("system/", "System/");
+        if (extracted.contains(path)) {
+            QVERIFY(readFile(tmp.filePath("out/" + path).toStdString()) == f.data);
+        }
+    }
+
+    // A name that matches nothing fails the run, after the others were extracted.
+    QTemporaryDir again;
+    ToolRun miss = runTool(QStringList{"/L", again.path(), tmp.filePath("names.cab")} + names +
+                           QStringList{"NOPE*.TXT"});
+    QCOMPARE(miss.exitCode, 1);
+    QCOMPARE(miss.errLines().size(), 1);
+    QVERIFY(miss.errLines()[0].contains("NOPE*.TXT"));
+    QCOMPARE(filesBelow(again.path()), extracted);
+}
+
+void TestExtractFiles::existingFile_data() {
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("/Y replaces") << QStringList{"/Y"} << true;
+    QTest::newRow("-y replaces") << QStringList{"-y"} << true;
+    QTest::newRow("kept without /Y") << QStringList{} << false;
+}
+
+void TestExtractFiles::existingFile() {
+    QFETCH(QStringList, switches);
+    QFETCH(bool, replaced);
+    QTemporaryDir tmp;
+    writeCabinetSet(namesCabinet(), tmp.path().toStdString());
+    QDir().mkpath(tmp.filePath("out"));
+    writeFile(tmp.filePath("out/setup.inf").toStdString(), "old contents");
+    ToolRun r = runTool(switches + QStringList{"/L", tmp.filePath("out"), tmp.filePath("names.cab"),
+                                               "setup.inf", "readme.txt"});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(readFile(tmp.filePath("out/setup.inf").toStdString()),
+             std::string(replaced ? "setup" : "old contents"));
+    QCOMPARE(readFile(tmp.filePath("out/README.TXT").toStdString()), std::string("readme"));
+    if (replaced) {
+        QVERIFY(r.err.isEmpty());
+    } else {
+        QCOMPARE(r.errLines().size(), 1);  // a warning that names the kept file
+        QVERIFY(r.errLines()[0].startsWith("brimlet-extract: warning: setup.inf"));
+    }
+    QCOMPARE(filesBelow(tmp.filePath("out")), (QStringList{"README.TXT", "setup.inf"}));
+}
+
+// Without /Y on a terminal, the tool asks: here "No" for the first file, "All" for the rest.
+void TestExtractFiles::askedOnATerminal() {
+    QTemporaryDir tmp;
+    CabinetLayout s;
+    s.files = {file("a.txt", "new a"), file("b.txt", "new b"), file("c.txt", "new c")};
+    s.cabinetNames = {"abc.cab"};
+    writeCabinetSet(s, tmp.path().toStdString());
+    const QString out = tmp.filePath("out");
+    QDir().mkpath(out);
+    for (const char* n : {"a.txt", "b.txt", "c.txt"}) {
+        writeFile((out + "/" + n).toStdString(), "old");
+    }
+    const QByteArray tool = toolPath().toLocal8Bit();
+    const QByteArray dest = out.toLocal8Bit();
+    const QByteArray cab = tmp.filePath("abc.cab").toLocal8Bit();
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+        execl(tool.constData(), "brimlet-extract", "/L", dest.constData(), cab.constData(), "*",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    QCOMPARE(write(master, "n\na\n", 4), ssize_t(4));
+    QByteArray seen;
+    char buf[512];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+        seen.append(buf, int(n));
+    close(master);
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(seen.count("Overwrite "), 2);  // "All" answers for c.txt too
+    QCOMPARE(readFile((out + "/a.txt").toStdString()), std::string("old"));
+    QCOMPARE(readFile((out + "/b.txt").toStdString()), std::string("new b"));
+    QCOMPARE(readFile((out + "/c.txt").toStdString()), std::string("new c"));
+}
+
+void TestExtractFiles::dataError_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("badSize");  // large files are written while they are decompressed
+    QTest::newRow("bad checksum") << "checksum" << 100000;
+    QTest::newRow("bad checksum, large file") << "checksum" << 3000000;
+    QTest::newRow("corrupt block") << "signature" << 100000;
+    QTest::newRow("truncated cabinet") << "truncated" << 100000;
+    QTest::newRow("truncated cabinet, large file") << "truncated" << 3000000;
+}
+
+void TestExtractFiles::dataError() {
+    QFETCH(QString, fault);
+    QFETCH(int, badSize);
+    // good.txt in folder 0; bad.bin in folder 1, broken two thirds of the way in.
+    CabinetLayout s;
+    s.folders = {CabFolder{}, CabFolder{}};
+    s.files = {file("good.txt", wordy(1500000, 1)), file("bad.bin", noise(size_t(badSize), 2))};
+    s.files[1].folder = 1;
+    s.checksums = fault == "checksum";
+    auto images = buildCabinetSet(s);
+    std::string& bytes = images[0].bytes;
+    const auto& blocks = images[0].layout.dataBlocks;
+    const size_t goodBlocks = (s.files[0].data.size() + 32767) / 32768;
+    const size_t badBlocks = (size_t(badSize) + 32767) / 32768;
+    QCOMPARE(blocks.size(), goodBlocks + badBlocks);
+    const uint32_t broken = blocks[goodBlocks + badBlocks * 2 / 3];
+    if (fault == "checksum")
+        bytes[broken + 8 + 100] ^= 0x55;
+    if (fault == "signature")
+        bytes[broken + 8] = 'X';  // MSZIP blocks start with "CK"
+    if (fault == "truncated")
+        bytes.resize(broken + 200);
+    QTemporaryDir tmp;
+    writeFile(tmp.filePath("broken.cab").toStdString(), bytes);
+    ToolRun r = runTool({"/E", "/L", tmp.filePath("out"), tmp.filePath("broken.cab")});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.errLines().size(), 1);
+    QVERIFY2(r.errLines()[0].startsWith("brimlet-extract: bad.bin: "), r.err);
+    QVERIFY(r.errLines()[0].contains("broken.cab"));
+    // The good file is whole; the broken one left nothing behind, not even a temporary file.
+    QCOMPARE(filesBelow(tmp.filePath("out")), QStringList{"good.txt"});
+    QVERIFY(readFile(tmp.filePath("out/good.txt").toStdString()) == s.files[0].data);
+}
+
+void TestExtractFiles::manyNamesInOneRun() {
+    CabinetLayout s;
+    s.folders = {CabFolder{}, CabFolder{}, CabFolder{Compression::None}};
+    QStringList names;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "dir" + std::to_string(i % 7) + "\\file" + std::to_string(i) + ".txt";
+        CabFile f = file(name, wordy(size_t(50 + i % 300), unsigned(i)));
+        f.folder = i % 3;
+        s.files.push_back(f);
+        if (i % 3 == 0)
+            names << QString::fromStdString(name).toUpper();  // 1,000 names
+    }
+    s.cabinetNames = {"many.cab"};
+    QTemporaryDir tmp;
+    writeCabinetSet(s, tmp.path().toStdString());
+    // Given in reverse order: the tool still reads each folder front to back.
+    std::reverse(names.begin(), names.end());
+    ToolRun r = runTool(QStringList{"/L", tmp.filePath("out"), tmp.filePath("many.cab")} + names);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), r.err);
+    QCOMPARE(filesBelow(tmp.filePath("out")).size(), 1000);
+    for (int i = 0; i < 3000; i += 3) {
+        const CabFile& f = s.files[size_t(i)];
+        std::string path = f.name;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        QVERIFY2(readFile(tmp.filePath("out").toStdString() + "/" + path) == f.data, path.c_str());
+    }
+}
+
+void TestExtractFiles::destinationThroughDriveMap() {
+    QTemporaryDir tmp;
+    writeCabinetSet(namesCabinet(), (tmp.path() + "/cabs").toStdString());
+    QDir().mkpath(tmp.filePath("Out"));
+    // The way Brimlet calls the tool: everything in upper case, DOS paths.
+    ToolRun r = runTool({"/Y", "/L", "D:\\OUT\\NEW", "D:\\CABS\\NAMES.CAB", "README.TXT"},
+                        tmp.path(), "D=" + tmp.path());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(filesBelow(tmp.filePath("Out")), QStringList{"NEW/README.TXT"});
+}
+
+QTEST_GUILESS_MAIN(TestExtractFiles)
+#include "test_extract_files.moc"

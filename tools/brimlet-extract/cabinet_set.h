@@ -1,0 +1,110 @@
+#pragma once
+
+// The cabinets of one run: the given cabinet, the ones after it (with /A) and any neighbour
+// that a spanning file needs, merged by libmspack into one set.
+//
+// libmspack keeps one file list for a merged set and frees the entries of a continued folder
+// in the later cabinet. The set therefore records, per cabinet, the entries that start there
+// (the listing groups by them), and it rebuilds entries libmspack dropped that are not
+// continuations: in a folder that goes on into the next cabinet, files may start after the
+// spanning one, and they are still in the folder's data.
+
+#include <sys/types.h>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "mspack_io.h"
+#include "raw_header.h"
+
+namespace brimlet::tool {
+
+struct CabinetPart {
+    std::string path;      // native path; libmspack keeps a pointer to it
+    std::string diskName;  // the file name on disk, no folder
+    mscabd_cabinet* cab = nullptr;
+    std::vector<mscabd_file*> files;  // the entries that start in this cabinet, header order
+    std::optional<RawHeader> raw;     // read on demand
+    bool rawRead = false;
+};
+
+class CabinetSet {
+public:
+    explicit CabinetSet(Decompressor& cabd) : cabd_(cabd) {}
+    ~CabinetSet();
+    CabinetSet(const CabinetSet&) = delete;
+    CabinetSet& operator=(const CabinetSet&) = delete;
+
+    // Each returns an error message ("NAME: text") or nothing on success.
+    std::optional<std::string> openFirst(const std::filesystem::path& native);
+    // Opens the cabinet the last one names as next and appends it.
+    std::optional<std::string> appendNext();
+    // Opens the cabinet the first one names as previous and prepends it. Entries of the old
+    // first cabinet that libmspack replaced are mapped onto their new entries in `remap`.
+    std::optional<std::string> prependPrevious(
+        std::unordered_map<mscabd_file*, mscabd_file*>& remap);
+    // An error naming shownName when right cannot follow left in one set.
+    static std::optional<std::string> checkNeighbours(const CabinetPart& left,
+                                                      const CabinetPart& right,
+                                                      const std::string& shownName);
+
+    // Warnings collected while opening cabinets; the caller reports and clears them.
+    std::vector<std::string>& warnings() { return warnings_; }
+
+    // The error of the last appendNext() that failed: the chain ends there.
+    const std::optional<std::string>& nextFailure() const { return nextFailure_; }
+
+    bool hasNext() const;
+    bool hasPrevious() const;
+    std::string nextName() const;
+    std::string previousName() const;
+
+    std::deque<std::unique_ptr<CabinetPart>>& parts() { return parts_; }
+    CabinetPart& front() { return *parts_.front(); }
+    CabinetPart& back() { return *parts_.back(); }
+    // The first cabinet the caller asked for (parts before it were prepended).
+    size_t givenIndex() const { return prepended_; }
+    const RawHeader* raw(CabinetPart& part);
+
+    mscabd_folder* firstFolder() const;
+    mscabd_folder* lastFolder() const;
+
+private:
+    struct Snapshot {
+        mscabd_file* file;
+        mscabd_file copy;
+        std::string name;
+    };
+    struct Synthetic {
+        mscabd_file file;
+        std::string name;
+    };
+
+    std::optional<std::string> openPart(const std::string& headerName,
+                                        std::unique_ptr<CabinetPart>& out);
+    std::optional<std::string> openNative(const std::filesystem::path& native,
+                                          const std::string& shownName,
+                                          std::unique_ptr<CabinetPart>& out);
+    std::vector<Snapshot> snapshotFolder(const std::vector<mscabd_file*>& files,
+                                         mscabd_folder* folder) const;
+    mscabd_file* findContinued(const std::vector<mscabd_file*>& files, mscabd_folder* folder,
+                               const Snapshot& s) const;
+    mscabd_file* synthesize(const Snapshot& s, mscabd_folder* folder);
+
+    Decompressor& cabd_;
+    std::filesystem::path folder_;
+    std::deque<std::unique_ptr<CabinetPart>> parts_;
+    std::vector<std::unique_ptr<Synthetic>> synthetic_;
+    std::vector<std::pair<dev_t, ino_t>> seen_;
+    size_t prepended_ = 0;
+    std::optional<std::string> nextFailure_;
+    mscabd_file* listTail_ = nullptr;  // the last entry of the merged list, once known
+    std::vector<std::string> warnings_;
+};
+
+}  // namespace brimlet::tool

@@ -1,0 +1,312 @@
+#include "extractor.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "name_text.h"
+#include "runs.h"
+
+namespace brimlet::tool {
+
+void Extractor::select(NameMatcher& matcher) {
+    std::unordered_set<mscabd_file*> taken;
+    auto& parts = set_.parts();
+    for (size_t p = set_.givenIndex(); p < parts.size(); ++p) {
+        for (mscabd_file* f : parts[p]->files) {
+            std::string shown =
+                displayName(f->filename ? f->filename : "", f->attribs & MSCAB_ATTRIB_UTF_NAME);
+            if (!matcher.empty() && !matcher.matches(shown))
+                continue;
+            if (!taken.insert(f).second)
+                continue;
+            jobs_.push_back(Job{f, std::move(shown), parts[p]->diskName, 0, std::nullopt, {}});
+        }
+    }
+}
+
+// A file in the first cabinet's first folder needs the cabinets before it when that folder
+// began in an earlier cabinet: decompression starts at the folder's beginning.
+void Extractor::loadEarlier() {
+    while (set_.hasPrevious()) {
+        const RawHeader* raw = set_.raw(set_.front());
+        if (!raw || !raw->continuesFromPrevious())
+            return;
+        mscabd_folder* first = set_.firstFolder();
+        auto inFirst = [&](const Job& j) { return !j.blocked && j.file->folder == first; };
+        if (std::none_of(jobs_.begin(), jobs_.end(), inFirst))
+            return;
+        std::string name = set_.previousName();
+        std::unordered_map<mscabd_file*, mscabd_file*> remap;
+        if (auto error = set_.prependPrevious(remap)) {
+            report_.error(*error);
+            for (Job& j : jobs_) {
+                if (inFirst(j))
+                    j.blocked = "needs " + name + ", the cabinet before it";
+            }
+            return;
+        }
+        for (Job& j : jobs_) {
+            if (auto it = remap.find(j.file); it != remap.end())
+                j.file = it->second;
+        }
+    }
+}
+
+// A file that goes on past the last cabinet loaded needs the next one (and maybe more). So
+// may any file of a folder that goes on: the decompressor reads its input ahead, into the
+// cabinet's last block, which can be the first half of a block split into the next cabinet.
+void Extractor::loadLater() {
+    while (set_.hasNext()) {
+        const RawHeader* raw = set_.raw(set_.back());
+        if (!raw)
+            return;
+        std::vector<const RawEntry*> going;
+        for (const RawEntry& e : raw->entries) {
+            if (e.toNext())
+                going.push_back(&e);
+        }
+        if (going.empty())
+            return;
+        mscabd_folder* last = set_.lastFolder();
+        auto inLast = [&](const Job& j) { return !j.blocked && j.file->folder == last; };
+        auto spans = [&](const Job& j) {
+            return inLast(j) && std::any_of(going.begin(), going.end(), [&](const RawEntry* e) {
+                       return e->offset == j.file->offset && e->length == j.file->length &&
+                              e->name == (j.file->filename ? j.file->filename : "");
+                   });
+        };
+        if (std::none_of(jobs_.begin(), jobs_.end(), inLast))
+            return;
+        const std::string name = set_.nextName();
+        const bool reported = set_.nextFailure().has_value();
+        if (auto error = set_.appendNext()) {
+            const bool needed = std::any_of(jobs_.begin(), jobs_.end(), spans);
+            if (needed && !reported)
+                report_.error(*error);
+            for (Job& j : jobs_) {
+                if (spans(j)) {
+                    j.blocked = "needs " + name + ", the next cabinet";
+                } else if (inLast(j)) {
+                    j.note = " (" + name + ", the next cabinet, is missing)";
+                }
+            }
+            return;
+        }
+    }
+}
+
+void Extractor::loadNeighbours() {
+    loadEarlier();
+    loadLater();
+    // One pass per folder: folders in set order, files by their offset in the folder.
+    std::unordered_map<mscabd_folder*, size_t> position;
+    size_t n = 0;
+    for (mscabd_folder* f = set_.firstFolder(); f; f = f->next)
+        position[f] = n++;
+    for (Job& j : jobs_)
+        j.order = position.count(j.file->folder) ? position[j.file->folder] : n;
+    std::stable_sort(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
+        if (a.order != b.order)
+            return a.order < b.order;
+        return a.file->offset < b.file->offset;
+    });
+}
+
+bool Extractor::mayReplace(const std::string& shown) {
+    if (overwriteAll_)
+        return true;
+    if (!::isatty(STDIN_FILENO))
+        return false;
+    {
+        std::lock_guard lock(outLock_);
+        out_.flush();
+    }
+    for (;;) {
+        std::cerr << "Overwrite " << shown << "? (Yes/No/All) " << std::flush;
+        std::string answer;
+        if (!std::getline(std::cin, answer))
+            return false;
+        char c = answer.empty() ? 0 : char(answer[0] | 0x20);
+        if (c == 'y')
+            return true;
+        if (c == 'n')
+            return false;
+        if (c == 'a')
+            return overwriteAll_ = true;
+    }
+}
+
+std::optional<Extractor::Target> Extractor::prepare(Job& job) {
+    if (job.blocked) {
+        report_.error(job.shown + ": cannot be extracted: " + *job.blocked);
+        return std::nullopt;
+    }
+    std::vector<std::string> parts = safeComponents(job.shown);
+    if (parts.empty()) {
+        report_.warning("skipped a file with an empty name in " + job.cabinet);
+        return std::nullopt;
+    }
+    Target target;
+    target.leaf = std::move(parts.back());
+    parts.pop_back();
+    if (auto error = dest_.folderFor(parts, target.dir)) {
+        report_.error(job.shown + ": " + *error);
+        return std::nullopt;
+    }
+    // Asked only on a terminal; otherwise an existing name shows up when the finished file
+    // is linked into place, which keeps the common case to a single directory operation.
+    target.replace = overwriteAll_;
+    bool isDirectory = false;
+    if (!target.replace && interactive_ &&
+        entryExists(target.dir->get(), target.leaf, &isDirectory)) {
+        if (isDirectory) {
+            report_.error(job.shown + ": a folder of that name is in the way");
+            return std::nullopt;
+        }
+        target.replace = mayReplace(job.shown);
+        if (!target.replace) {
+            report_.warning(job.shown + ": exists; kept (not extracted; /Y overwrites)");
+            return std::nullopt;
+        }
+    }
+    progress(job.shown);
+    return target;
+}
+
+bool Extractor::decompress(Job& job, Worker& w) {
+    w.cabd.setOutput(&w.sink);
+    int rc = w.cabd->extract(w.cabd.get(), job.file, kSinkName);
+    w.cabd.setOutput(nullptr);
+    if (rc == MSPACK_ERR_OK)
+        w.sink.flush();
+    if (w.sink.error()) {
+        report_.error(job.shown + ": write error (" + std::strerror(w.sink.error()) + ")");
+        return false;
+    }
+    if (rc != MSPACK_ERR_OK) {
+        report_.error(job.shown + ": " + mspackErrorText(rc) + " in " + job.cabinet +
+                      "; the file was not extracted" + job.note);
+        return false;
+    }
+    return true;
+}
+
+void Extractor::commit(const Job& job, const Target& target, PendingFile& file, std::time_t mtime) {
+    setModificationTime(file.fd(), mtime);
+    if (job.file->attribs & MSCAB_ATTRIB_RDONLY) {
+        struct stat st {};
+        if (::fstat(file.fd(), &st) == 0)
+            ::fchmod(file.fd(), st.st_mode & ~0222);
+    }
+    int err = file.commit(target.leaf, target.replace);
+    if (err == EEXIST && !target.replace) {
+        report_.warning(job.shown + ": exists; kept (not extracted; /Y overwrites)");
+    } else if (err != 0) {
+        report_.error(job.shown + ": cannot write (" + std::strerror(err) + ")");
+    }
+}
+
+void Extractor::writeFinished(FinishedFile& done) {
+    std::optional<PendingFile> file;
+    if (auto error = dest_.createPending(done.target.dir->get(), file)) {
+        report_.error(done.job->shown + ": " + *error);
+        return;
+    }
+    OutputSink direct(0);  // unbuffered: the data is already in one piece
+    direct.reset(file->fd());
+    if (!done.data.empty() && !direct.write(done.data.data(), done.data.size())) {
+        report_.error(done.job->shown + ": write error (" + std::strerror(direct.error()) + ")");
+        return;
+    }
+    commit(*done.job, done.target, *file, done.mtime);
+}
+
+void Extractor::extractOne(Job& job, Worker& w, WorkQueue<FinishedFile>* writers) {
+    std::optional<Target> target = prepare(job);
+    if (!target)
+        return;
+    if (writers && job.file->length <= kQueuedFileMax) {
+        FinishedFile done{&job, std::move(*target), {}, w.times.timeOf(*job.file)};
+        done.data.reserve(job.file->length);
+        w.sink.resetToMemory(&done.data);
+        if (!decompress(job, w))
+            return;
+        const size_t bytes = done.data.size() + 256;  // the bookkeeping counts too
+        writers->push(std::move(done), bytes);
+        return;
+    }
+    std::optional<PendingFile> file;
+    if (auto error = dest_.createPending(target->dir->get(), file)) {
+        report_.error(job.shown + ": " + *error);
+        return;
+    }
+    w.sink.reset(file->fd());
+    if (!decompress(job, w))
+        return;
+    commit(job, *target, *file, w.times.timeOf(*job.file));
+}
+
+void Extractor::progress(const std::string& shown) {
+    std::lock_guard lock(outLock_);
+    out_.put("Extracting ");
+    out_.put(shown);
+    out_.put('\n');
+}
+
+void Extractor::run(Decompressor& cabd) {
+    reportWarnings(set_, report_);
+    // Jobs of one folder form a group; each group is one pass of one decompressor.
+    std::vector<std::pair<size_t, size_t>> groups;
+    for (size_t i = 0; i < jobs_.size(); ++i) {
+        if (groups.empty() || jobs_[groups.back().first].order != jobs_[i].order) {
+            groups.emplace_back(i, i);
+        }
+        groups.back().second = i + 1;
+    }
+    // Questions on the terminal come one at a time.
+    const bool serial = interactive_ && !overwriteAll_;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = serial ? 1 : std::min({groups.size(), cores, size_t(8)});
+    std::optional<WorkQueue<FinishedFile>> writers;
+    if (!serial && cores > 1 && jobs_.size() > 1) {
+        writers.emplace(std::min<size_t>(cores, 4), kQueuedBytesMax,
+                        [this](FinishedFile& done) { writeFinished(done); });
+    }
+    WorkQueue<FinishedFile>* queue = writers ? &*writers : nullptr;
+
+    std::atomic<size_t> next{0};
+    auto work = [&](Decompressor& d) {
+        Worker w{d, OutputSink(), FileTimes()};
+        for (size_t g; (g = next++) < groups.size();) {
+            for (size_t i = groups[g].first; i < groups[g].second; ++i) {
+                extractOne(jobs_[i], w, queue);
+            }
+        }
+    };
+    std::vector<std::unique_ptr<Decompressor>> extra;
+    {
+        std::vector<std::jthread> pool;
+        for (size_t t = 1; t < threads; ++t) {
+            auto d = std::make_unique<Decompressor>();
+            if (!d->ok())
+                break;
+            extra.push_back(std::move(d));
+            pool.emplace_back(work, std::ref(*extra.back()));
+        }
+        work(cabd);
+    }
+    writers.reset();  // the files still queued are written before the run ends
+    if (!out_.flush())
+        report_.error("cannot write to standard output");
+}
+
+}  // namespace brimlet::tool

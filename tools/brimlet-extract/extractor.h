@@ -1,0 +1,89 @@
+#pragma once
+
+// Extraction of the selected entries of a cabinet set: the neighbouring cabinets spanning
+// files need, one pass per folder in offset order, and folders spread over a few threads
+// (one decompressor each).
+
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cabinet_set.h"
+#include "command_line.h"
+#include "file_times.h"
+#include "name_match.h"
+#include "out_buffer.h"
+#include "reporter.h"
+#include "safe_output.h"
+#include "work_queue.h"
+
+namespace brimlet::tool {
+
+struct Job {
+    mscabd_file* file;
+    std::string shown;                   // UTF-8 display name, also the path below the destination
+    std::string cabinet;                 // the cabinet it starts in, for messages
+    size_t order = 0;                    // folder position in the set
+    std::optional<std::string> blocked;  // why it cannot be extracted
+    std::string note;                    // added to an error message
+};
+
+class Extractor {
+public:
+    Extractor(const Options& o, Reporter& r, CabinetSet& s, Destination& dest)
+        : report_(r), set_(s), dest_(dest), out_(STDOUT_FILENO), overwriteAll_(o.overwrite) {}
+
+    // The entries of the cabinets asked for that match (all when the matcher is empty).
+    void select(NameMatcher& matcher);
+    // Opens the cabinets before and after the loaded ones that selected files need, then
+    // puts the jobs in folder and offset order.
+    void loadNeighbours();
+    // Extracts every job; `cabd` serves the first thread.
+    void run(Decompressor& cabd);
+
+private:
+    struct Worker {
+        Decompressor& cabd;
+        OutputSink sink;
+        FileTimes times;
+    };
+    struct Target {
+        DirHandle dir;
+        std::string leaf;
+        bool replace = false;
+    };
+    // A small file decompressed into memory, waiting to be written by the write queue.
+    struct FinishedFile {
+        Job* job;
+        Target target;
+        std::string data;
+        std::time_t mtime;
+    };
+    static constexpr size_t kQueuedFileMax = 1 << 20;    // larger files are written directly
+    static constexpr size_t kQueuedBytesMax = 64 << 20;  // memory the queue may hold
+
+    void loadEarlier();
+    void loadLater();
+    bool mayReplace(const std::string& shown);
+    // Checks the name and finds its folder; nothing when the job is done with (reported).
+    std::optional<Target> prepare(Job& job);
+    // Runs libmspack into the worker's sink, which the caller has pointed somewhere.
+    bool decompress(Job& job, Worker& w);
+    void commit(const Job& job, const Target& target, PendingFile& file, std::time_t mtime);
+    void writeFinished(FinishedFile& done);
+    void extractOne(Job& job, Worker& worker, WorkQueue<FinishedFile>* writers);
+    void progress(const std::string& shown);
+
+    Reporter& report_;
+    CabinetSet& set_;
+    Destination& dest_;
+    std::mutex outLock_;
+    OutBuffer out_;
+    const bool interactive_ = ::isatty(STDIN_FILENO) != 0;
+    std::vector<Job> jobs_;
+    bool overwriteAll_;
+};
+
+}  // namespace brimlet::tool

@@ -1,0 +1,295 @@
+#include "mspack_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace brimlet::tool {
+
+const char* mspackErrorText(int code) {
+    switch (code) {
+        case MSPACK_ERR_OK:
+            return "no error";
+        case MSPACK_ERR_ARGS:
+            return "bad arguments";
+        case MSPACK_ERR_OPEN:
+            return "cannot open file";
+        case MSPACK_ERR_READ:
+            return "read error (truncated cabinet?)";
+        case MSPACK_ERR_WRITE:
+            return "write error";
+        case MSPACK_ERR_SEEK:
+            return "seek error (truncated cabinet?)";
+        case MSPACK_ERR_NOMEMORY:
+            return "out of memory";
+        case MSPACK_ERR_SIGNATURE:
+            return "not a cabinet";
+        case MSPACK_ERR_DATAFORMAT:
+            return "corrupt cabinet";
+        case MSPACK_ERR_CHECKSUM:
+            return "bad checksum";
+        case MSPACK_ERR_CRUNCH:
+            return "compression error";
+        case MSPACK_ERR_DECRUNCH:
+            return "corrupt data";
+        default:
+            return "unknown error";
+    }
+}
+
+OutputSink::OutputSink(size_t bufferSize) : buffer_(bufferSize) {}
+
+void OutputSink::reset(int fd) {
+    fd_ = fd;
+    memory_ = nullptr;
+    used_ = 0;
+    error_ = 0;
+}
+
+void OutputSink::resetToMemory(std::string* out) {
+    fd_ = -1;
+    memory_ = out;
+    used_ = 0;
+    error_ = 0;
+}
+
+static bool writeAll(int fd, const char* p, size_t n, int& error) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+bool OutputSink::write(const void* data, size_t n) {
+    if (error_)
+        return false;
+    const char* p = static_cast<const char*>(data);
+    if (memory_) {
+        memory_->append(p, n);
+        return true;
+    }
+    if (used_ + n > buffer_.size()) {
+        if (!flush())
+            return false;
+        if (n >= buffer_.size())
+            return writeAll(fd_, p, n, error_);
+    }
+    std::memcpy(buffer_.data() + used_, p, n);
+    used_ += n;
+    return true;
+}
+
+bool OutputSink::flush() {
+    if (error_)
+        return false;
+    if (memory_)
+        return true;
+    bool ok = writeAll(fd_, buffer_.data(), used_, error_);
+    used_ = 0;
+    return ok;
+}
+
+// ---- the I/O table -------------------------------------------------------------------
+
+namespace {
+
+enum class Kind { Read, Sink };
+
+struct FileHandle {
+    mspack_file base;  // libmspack sees only this
+    Kind kind;
+};
+
+// A cabinet opened for reading, with a read buffer that survives seeks inside it: libmspack
+// reads headers in small pieces and seeks back after every name.
+struct ReadHandle {
+    FileHandle head{{0}, Kind::Read};
+    int fd = -1;
+    off_t size = 0;
+    off_t pos = 0;
+    off_t bufStart = 0;
+    size_t bufLen = 0;
+    std::vector<char> buf;
+};
+
+struct SinkHandle {
+    FileHandle head{{0}, Kind::Sink};
+    OutputSink* sink = nullptr;
+};
+
+constexpr size_t kReadBuffer = 64 * 1024;
+
+}  // namespace
+
+struct IoSystem {
+    mspack_system table;  // first member: libmspack passes &table as `self`
+    OutputSink* output = nullptr;
+    SinkHandle sinkHandle;
+};
+
+namespace {
+
+IoSystem* systemOf(mspack_system* self) {
+    return reinterpret_cast<IoSystem*>(self);
+}
+
+mspack_file* ioOpen(mspack_system* self, const char* filename, int mode) {
+    IoSystem* sys = systemOf(self);
+    if (mode != MSPACK_SYS_OPEN_READ) {
+        // Only the registered sink can be written; libmspack never creates paths itself.
+        if (std::strcmp(filename, kSinkName) != 0 || !sys->output)
+            return nullptr;
+        sys->sinkHandle.sink = sys->output;
+        return &sys->sinkHandle.head.base;
+    }
+    int fd = ::open(filename, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto handle = std::make_unique<ReadHandle>();
+    handle->fd = fd;
+    handle->size = st.st_size;
+    handle->buf.resize(kReadBuffer);
+    // Ownership passes to libmspack until ioClose.
+    return &handle.release()->head.base;
+}
+
+void ioClose(mspack_file* file) {
+    if (!file)
+        return;
+    auto* head = reinterpret_cast<FileHandle*>(file);
+    if (head->kind == Kind::Sink) {
+        reinterpret_cast<SinkHandle*>(head)->sink->flush();
+        return;
+    }
+    std::unique_ptr<ReadHandle> handle(reinterpret_cast<ReadHandle*>(head));
+    ::close(handle->fd);
+}
+
+int ioRead(mspack_file* file, void* buffer, int bytes) {
+    auto* head = reinterpret_cast<FileHandle*>(file);
+    // libmspack can read through a handle it failed to get (a damaged cabinet whose data
+    // goes on in a cabinet that could not be opened): a read error, not a crash.
+    if (!head || head->kind != Kind::Read || bytes < 0)
+        return -1;
+    auto* h = reinterpret_cast<ReadHandle*>(head);
+    char* out = static_cast<char*>(buffer);
+    size_t want = size_t(bytes);
+    size_t done = 0;
+    while (done < want) {
+        if (h->pos >= h->bufStart && h->pos < h->bufStart + off_t(h->bufLen)) {
+            size_t at = size_t(h->pos - h->bufStart);
+            size_t n = std::min(want - done, h->bufLen - at);
+            std::memcpy(out + done, h->buf.data() + at, n);
+            done += n;
+            h->pos += off_t(n);
+            continue;
+        }
+        if (want - done >= h->buf.size()) {
+            ssize_t r = ::pread(h->fd, out + done, want - done, h->pos);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                return done ? int(done) : -1;
+            if (r == 0)
+                break;
+            done += size_t(r);
+            h->pos += r;
+            continue;
+        }
+        ssize_t r = ::pread(h->fd, h->buf.data(), h->buf.size(), h->pos);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            return done ? int(done) : -1;
+        h->bufStart = h->pos;
+        h->bufLen = size_t(r);
+        if (r == 0)
+            break;
+    }
+    return int(done);
+}
+
+int ioWrite(mspack_file* file, void* buffer, int bytes) {
+    auto* head = reinterpret_cast<FileHandle*>(file);
+    if (!head || head->kind != Kind::Sink || bytes < 0)
+        return -1;
+    auto* s = reinterpret_cast<SinkHandle*>(head);
+    return s->sink->write(buffer, size_t(bytes)) ? bytes : -1;
+}
+
+int ioSeek(mspack_file* file, off_t offset, int mode) {
+    auto* head = reinterpret_cast<FileHandle*>(file);
+    if (!head || head->kind != Kind::Read)
+        return -1;
+    auto* h = reinterpret_cast<ReadHandle*>(head);
+    off_t target = offset;
+    if (mode == MSPACK_SYS_SEEK_CUR)
+        target = h->pos + offset;
+    if (mode == MSPACK_SYS_SEEK_END)
+        target = h->size + offset;
+    if (target < 0 || target > h->size)
+        return -1;
+    h->pos = target;
+    return 0;
+}
+
+off_t ioTell(mspack_file* file) {
+    auto* head = reinterpret_cast<FileHandle*>(file);
+    if (!head || head->kind != Kind::Read)
+        return -1;
+    return reinterpret_cast<ReadHandle*>(head)->pos;
+}
+
+void ioMessage(mspack_file*, const char* format, ...) {
+    // libmspack's warnings are not printed: errors are reported by the caller, with the
+    // names of the file and cabinet. There is no `self` here, so the text is dropped.
+    (void)format;
+}
+
+void* ioAlloc(mspack_system*, size_t bytes) {
+    return std::malloc(bytes);
+}
+void ioFree(void* ptr) {
+    std::free(ptr);
+}
+void ioCopy(void* src, void* dest, size_t bytes) {
+    std::memcpy(dest, src, bytes);
+}
+
+}  // namespace
+
+Decompressor::Decompressor() : sys_(std::make_unique<IoSystem>()) {
+    sys_->table = mspack_system{ioOpen,    ioClose, ioRead, ioWrite, ioSeek, ioTell,
+                                ioMessage, ioAlloc, ioFree, ioCopy,  nullptr};
+    cabd_ = mspack_create_cab_decompressor(&sys_->table);
+}
+
+Decompressor::~Decompressor() {
+    if (cabd_)
+        mspack_destroy_cab_decompressor(cabd_);
+}
+
+void Decompressor::setOutput(OutputSink* sink) {
+    sys_->output = sink;
+}
+
+}  // namespace brimlet::tool

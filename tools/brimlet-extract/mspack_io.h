@@ -1,0 +1,66 @@
+#pragma once
+
+// libmspack behind RAII types: the I/O table the decompressor reads cabinets and writes
+// files through, the decompressor handle itself, and the one place where libmspack's error
+// codes become text.
+//
+// The I/O table never lets libmspack open an output path: "files" opened for writing are the
+// sink registered with setOutput(), an already-open descriptor behind a large buffer.
+
+#include <mspack.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brimlet::tool {
+
+// Text for a libmspack error code ("bad checksum", "not a cabinet", ...).
+const char* mspackErrorText(int code);
+
+// A buffered writer onto an open descriptor, or into memory. Write errors are remembered
+// (errno), not thrown.
+class OutputSink {
+public:
+    explicit OutputSink(size_t bufferSize = size_t(1) << 20);
+    void reset(int fd);  // starts a new file; the descriptor stays owned by the caller
+    void resetToMemory(std::string* out);  // starts a new file that is collected in *out
+    bool write(const void* data, size_t n);
+    bool flush();
+    int error() const { return error_; }
+
+private:
+    std::vector<char> buffer_;
+    size_t used_ = 0;
+    int fd_ = -1;
+    std::string* memory_ = nullptr;
+    int error_ = 0;
+};
+
+struct IoSystem;
+
+class Decompressor {
+public:
+    Decompressor();
+    ~Decompressor();
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    bool ok() const { return cabd_ != nullptr; }
+    mscab_decompressor* get() const { return cabd_; }
+    mscab_decompressor* operator->() const { return cabd_; }
+    int lastError() const { return cabd_->last_error(cabd_); }
+
+    // The sink that the next extract() writes into (nullptr: none).
+    void setOutput(OutputSink* sink);
+
+private:
+    std::unique_ptr<IoSystem> sys_;
+    mscab_decompressor* cabd_ = nullptr;
+};
+
+// Name handed to extract(): the I/O table maps it onto the registered sink.
+inline constexpr const char* kSinkName = "\x01sink";
+
+}  // namespace brimlet::tool

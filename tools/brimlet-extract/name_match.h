@@ -1,0 +1,37 @@
+#pragma once
+
+// The names given on the command line, matched against stored names without regard to
+// ASCII case. Exact names sit in a hash set keyed by the folded name; only the names with
+// DOS wildcards (`*`, `?`) are tried one by one.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brimlet::tool {
+
+// DOS wildcard match of already folded strings: `*` any run (folders included), `?` one
+// character; a pattern ending in ".*" also matches the name without an extension.
+bool wildcardMatch(std::string_view pattern, std::string_view name);
+
+class NameMatcher {
+public:
+    explicit NameMatcher(const std::vector<std::string>& patterns);
+
+    bool empty() const { return patterns_.empty(); }
+    // True when `name` (a display name) matches any pattern; marks the patterns it matches.
+    bool matches(std::string_view name);
+    // The patterns, as given, that matched nothing so far.
+    std::vector<std::string> unmatched() const;
+
+private:
+    std::vector<std::string> patterns_;  // as given
+    std::vector<bool> used_;
+    std::unordered_map<std::string, std::vector<size_t>> exact_;  // folded name -> patterns
+    std::vector<std::pair<std::string, size_t>> wild_;            // folded pattern, index
+    std::string folded_;                                          // scratch
+};
+
+}  // namespace brimlet::tool

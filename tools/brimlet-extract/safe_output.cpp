@@ -1,0 +1,216 @@
+#include "safe_output.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace brimlet::tool {
+
+namespace {
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string folded(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string errorText(int err) {
+    return std::strerror(err);
+}
+
+}  // namespace
+
+std::vector<std::string> safeComponents(std::string_view name) {
+    if (name.size() >= 2 && isLetter(name[0]) && name[1] == ':')
+        name.remove_prefix(2);
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("\\/", start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        std::string_view comp = name.substr(start, end - start);
+        if (!comp.empty() && comp != "." && comp != "..")
+            parts.emplace_back(comp);
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::optional<std::string> Destination::open(const std::filesystem::path& dir,
+                                             std::optional<Destination>& out) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);  // the user's own folder may be a link
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return dir.string() + ": cannot open the destination folder (" + errorText(errno) + ")";
+    out.emplace(UniqueFd(fd));
+    return std::nullopt;
+}
+
+std::optional<std::string> Destination::folderFor(const std::vector<std::string>& folders,
+                                                  DirHandle& dir) {
+    if (folders.empty()) {
+        dir = root_;
+        return std::nullopt;
+    }
+    std::lock_guard guard(folderLock_);
+    std::string key;
+    for (const std::string& f : folders) {
+        if (!key.empty())
+            key += '/';
+        key += folded(f);
+    }
+    if (auto it = open_.find(key); it != open_.end()) {
+        dir = it->second;
+        return std::nullopt;
+    }
+    // Stay far below the descriptor limit; handles still in use stay open until released.
+    if (open_.size() >= 64)
+        open_.clear();
+
+    DirHandle parent = root_;
+    std::string prefix;
+    std::string shown;
+    for (const std::string& f : folders) {
+        if (!prefix.empty())
+            prefix += '/';
+        prefix += folded(f);
+        const std::string& name = spelled_.try_emplace(prefix, f).first->second;
+        if (!shown.empty())
+            shown += '\\';
+        shown += name;
+        if (auto it = open_.find(prefix); it != open_.end()) {
+            parent = it->second;
+            continue;
+        }
+        if (::mkdirat(parent->get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+            return shown + ": cannot create folder (" + errorText(errno) + ")";
+        }
+        int next =
+            ::openat(parent->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            int err = errno;
+            if (err == ELOOP || err == ENOTDIR) {
+                return shown + ": is a symbolic link or not a folder; not followed";
+            }
+            return shown + ": cannot open folder (" + errorText(err) + ")";
+        }
+        parent = std::make_shared<const UniqueFd>(next);
+        open_[prefix] = parent;  // the next file usually lives in the same folders
+    }
+    dir = parent;
+    return std::nullopt;
+}
+
+Destination::Destination(UniqueFd root)
+    : root_(std::make_shared<const UniqueFd>(std::move(root))),
+      tempPrefix_(".brimlet-extract-" + std::to_string(::getpid()) + "-"),
+      anonymous_(::access("/proc/self/fd", X_OK) == 0) {}
+
+std::string Destination::nextTempName() {
+    return tempPrefix_ + std::to_string(tempCounter_++) + ".tmp";
+}
+
+std::optional<std::string> Destination::createPending(int dirFd, std::optional<PendingFile>& out) {
+    if (anonymous_) {
+        int f = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (f >= 0) {
+            out.emplace(*this, dirFd, std::string(), UniqueFd(f));
+            return std::nullopt;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return "cannot create the file (" + errorText(errno) + ")";
+        }
+        anonymous_ = false;  // this file system has no O_TMPFILE: use temporary names
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = nextTempName();
+        int f = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         0666);
+        if (f >= 0) {
+            out.emplace(*this, dirFd, std::move(name), UniqueFd(f));
+            return std::nullopt;
+        }
+        if (errno != EEXIST)
+            return "cannot create a temporary file (" + errorText(errno) + ")";
+    }
+    return "cannot create a temporary file (too many left behind)";
+}
+
+PendingFile::~PendingFile() {
+    if (!done_ && !temp_.empty())
+        ::unlinkat(dirFd_, temp_.c_str(), 0);
+}
+
+// Links the nameless file into the folder under `name`; fails with EEXIST on a taken name.
+int PendingFile::linkAs(const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+    if (::linkat(AT_FDCWD, self.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+int PendingFile::commit(const std::string& leaf, bool replace) {
+    if (temp_.empty()) {
+        int err = linkAs(leaf);
+        if (err != EEXIST || !replace) {
+            done_ = err == 0;
+            return err;
+        }
+        // Replacing: give the file a temporary name first, then rename it over the old one.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = dest_->nextTempName();
+            err = linkAs(name);
+            if (err == 0) {
+                temp_ = std::move(name);
+                break;
+            }
+            if (err != EEXIST)
+                return err;
+        }
+        if (temp_.empty())
+            return EEXIST;
+    }
+    int rc = replace ? ::renameat(dirFd_, temp_.c_str(), dirFd_, leaf.c_str())
+                     : ::renameat2(dirFd_, temp_.c_str(), dirFd_, leaf.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && !replace && errno == EINVAL) {
+        // A file system without RENAME_NOREPLACE: a hard link fails on an existing name too.
+        rc = ::linkat(dirFd_, temp_.c_str(), dirFd_, leaf.c_str(), 0);
+        if (rc == 0) {
+            ::unlinkat(dirFd_, temp_.c_str(), 0);
+        } else if (errno != EEXIST) {
+            // Nor hard links (FAT): look, then rename. Only a file created in between is lost.
+            if (entryExists(dirFd_, leaf))
+                return EEXIST;
+            rc = ::renameat(dirFd_, temp_.c_str(), dirFd_, leaf.c_str());
+        }
+    }
+    if (rc != 0)
+        return errno;
+    done_ = true;
+    return 0;
+}
+
+bool entryExists(int dirFd, const std::string& leaf, bool* isDirectory) {
+    struct stat st {};
+    if (::fstatat(dirFd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (isDirectory)
+        *isDirectory = S_ISDIR(st.st_mode);
+    return true;
+}
+
+}  // namespace brimlet::tool

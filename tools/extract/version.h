@@ -1,9 +1,0 @@
-#pragma once
-
-// The name and version the tool reports (--version and the first line of a listing).
-
-namespace brimlet::extract {
-
-inline constexpr const char* kToolBanner = "brimlet-extract " BRIMLET_EXTRACT_VERSION;
-
-}  // namespace brimlet::extract
