@@ -6,8 +6,8 @@
 
 #include "app/main_controller.h"
 #include "app/main_window_life.h"
-#include "app/process_values.h"
-#include "app/title_text.h"
+#include "helpers/process_values.h"
+#include "helpers/title_text.h"
 #include "platform/screen_pointer.h"
 #include "platform/single_instance.h"
 #include "ui/main_window.h"
@@ -15,6 +15,8 @@
 Q_LOGGING_CATEGORY(lcLaunch, "brimlet.launch", QtWarningMsg)
 
 namespace brimlet::app {
+
+using namespace brimlet::helpers;
 
 std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance) {
     ProcessValues& process = Process();

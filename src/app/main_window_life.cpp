@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "app/path_helpers.h"
-#include "app/process_values.h"
-#include "app/settings.h"
 #include "extraction/file_selection.h"
+#include "helpers/path_helpers.h"
+#include "helpers/process_values.h"
+#include "helpers/settings.h"
 #include "platform/dos_drives.h"
 #include "platform/profile.h"
 #include "platform/screen_pointer.h"
@@ -15,6 +15,8 @@
 #include "ui/secondary_windows.h"
 
 namespace brimlet::app {
+
+using namespace brimlet::helpers;
 
 namespace {
 

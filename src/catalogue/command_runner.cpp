@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/path_helpers.h"
-#include "app/process_values.h"
+#include "helpers/path_helpers.h"
+#include "helpers/process_values.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
 #include "platform/message_seam.h"
@@ -63,10 +63,10 @@ QString systemText(int error) {
 
 void reportWriteError(QWidget* parent, const QString& description) {
     platform::SetScreenPointer(platform::kPointerNormal);
-    const QString crLf = app::Process().CrLf;
+    const QString crLf = helpers::Process().CrLf;
     platform::ShowMessage(
         parent,
-        {app::MessageTitle(), QStringLiteral("An Error occurred: ") + crLf + crLf + description,
+        {helpers::MessageTitle(), QStringLiteral("An Error occurred: ") + crLf + crLf + description,
          platform::MessageIcon::Stop, platform::MessageButtons::Ok});
 }
 
@@ -140,7 +140,7 @@ DosJobEnd RunDosJob(ProgressWindow& window, JobState& job, const QString& comman
 
 std::optional<QString> WriteBatchFile(const QString& directory, const QString& commandLine,
                                       QWidget* parent) {
-    const QString path = app::AddBackslash(directory) + kBatchName;
+    const QString path = helpers::AddBackslash(directory) + kBatchName;
     const QString native = platform::DosDrives::instance().toNative(path);
     if (native.isEmpty()) {
         reportWriteError(parent, systemText(ENODEV));

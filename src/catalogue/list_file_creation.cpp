@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include "app/path_helpers.h"
-#include "app/process_values.h"
+#include "helpers/path_helpers.h"
+#include "helpers/process_values.h"
 #include "catalogue/command_runner.h"
 #include "catalogue/list_file_reader.h"
 #include "catalogue/listing_converter.h"
@@ -48,7 +48,7 @@ void removeFile(const QString& dos) {
 }
 
 void stopBox(QWidget* parent, const QString& text) {
-    platform::ShowMessage(parent, {app::MessageTitle(), text, platform::MessageIcon::Stop,
+    platform::ShowMessage(parent, {helpers::MessageTitle(), text, platform::MessageIcon::Stop,
                                    platform::MessageButtons::Ok});
 }
 
@@ -57,9 +57,9 @@ void stopBox(QWidget* parent, const QString& text) {
 ListingNames DeriveListingNames(const QString& cabinetDirectory, const QString& cabinetFile,
                                 const QString& listDirectory, bool chained, bool temporary) {
     ListingNames names;
-    const QString cabinetDir = app::AddBackslash(cabinetDirectory);
+    const QString cabinetDir = helpers::AddBackslash(cabinetDirectory);
     names.cabinetPath = cabinetDir + cabinetFile;
-    names.rawListing = app::AddBackslash(listDirectory) + app::FileBaseName(cabinetFile) + ".CAL";
+    names.rawListing = helpers::AddBackslash(listDirectory) + helpers::FileBaseName(cabinetFile) + ".CAL";
     const char* extension = temporary ? "ctf" : chained ? "caf" : "ccf";
     names.listFile = names.rawListing.chopped(3) + extension;
     names.temporary = temporary;
@@ -75,7 +75,7 @@ ListFileCreator::ListFileCreator(ui::MainWindow& window, ListFileReader& reader)
 
 bool ListFileCreator::ConfirmAndRead() {
     const platform::MessageAnswer answer = platform::ShowMessage(
-        &w_, {app::MessageTitle(), QStringLiteral("Start Reading Directory Now?"),
+        &w_, {helpers::MessageTitle(), QStringLiteral("Start Reading Directory Now?"),
               platform::MessageIcon::Question, platform::MessageButtons::OkCancel});
     if (answer != platform::MessageAnswer::Ok)
         return false;
@@ -84,18 +84,18 @@ bool ListFileCreator::ConfirmAndRead() {
 }
 
 void ListFileCreator::CreateListFile() {
-    const QString& crLf = app::Process().CrLf;
+    const QString& crLf = helpers::Process().CrLf;
     ui::ShowHint(w_, QStringLiteral("Creating CAB List File..."));
 
     const QString cabinetDir = w_.cabDir->path();
-    if (!app::DirectoryExists(cabinetDir) ||
+    if (!helpers::DirectoryExists(cabinetDir) ||
         !platform::DosDrives::instance().setCurrentDirectory(cabinetDir)) {
         stopBox(&w_, "CAB File Drive/Path" + crLf + platform::UpperCase(cabinetDir) + crLf +
                          "is Invalid !" + crLf + crLf + "Maybe inserting Disk or CD might help...");
         return;
     }
     const QString listDir = w_.listDir->path();
-    if (!app::DirectoryExists(listDir)) {
+    if (!helpers::DirectoryExists(listDir)) {
         stopBox(&w_, "Destination Directory for List File" + crLf + platform::UpperCase(listDir) +
                          crLf + "is Invalid !" + crLf + crLf +
                          "Did you Remove that Directory or is it on Disk or CD ?");
@@ -177,7 +177,7 @@ void ListFileCreator::CreateListFile() {
 }
 
 void ListFileCreator::convert(const ListingNames& names, JobState& job) {
-    const QString& crLf = app::Process().CrLf;
+    const QString& crLf = helpers::Process().CrLf;
 
     QFile raw(nativeOf(names.rawListing));
     if (!raw.open(QIODevice::ReadOnly)) {
@@ -238,7 +238,7 @@ void ListFileCreator::convert(const ListingNames& names, JobState& job) {
 }
 
 void ListFileCreator::reportListingFailure(const ListingNames& names, const QString& errorText) {
-    const QString& crLf = app::Process().CrLf;
+    const QString& crLf = helpers::Process().CrLf;
     stopBox(&w_, "Reading Directory of" + crLf + platform::UpperCase(names.cabinetPath) + crLf +
                      "failed:" + crLf + crLf + errorText);
 }
@@ -247,7 +247,7 @@ void ListFileCreator::reportFileProblem(const QString& what, const QString& path
                                         const QString& why) {
     platform::SetScreenPointer(platform::kPointerNormal);
     w_.UnloadProgressWindow();
-    const QString& crLf = app::Process().CrLf;
+    const QString& crLf = helpers::Process().CrLf;
     stopBox(&w_, what + crLf + platform::UpperCase(path) + crLf + why);
 }
 

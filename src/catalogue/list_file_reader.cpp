@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QLabel>
 
-#include "app/path_helpers.h"
-#include "app/process_values.h"
+#include "helpers/path_helpers.h"
+#include "helpers/process_values.h"
 #include "catalogue/command_runner.h"
 #include "catalogue/list_file_text.h"
 #include "platform/dos_drives.h"
@@ -117,11 +117,11 @@ void ListFileReader::ReadListFile(const QString& path, bool showProgress) {
         UpdateCatalogueCounts();
         if (w_.ProgressWindowLoaded())
             w_.UnloadProgressWindow();
-        const QString& crLf = app::Process().CrLf;
+        const QString& crLf = helpers::Process().CrLf;
         const QString reason = !opened ? "cannot be read:" + crLf + file.errorString()
                                        : "is not a list file (it has no header line).";
         platform::ShowMessage(&w_,
-                              {app::MessageTitle(),
+                              {helpers::MessageTitle(),
                                "The List File" + crLf + platform::UpperCase(path) + crLf + reason,
                                platform::MessageIcon::Stop, platform::MessageButtons::Ok});
         return;
@@ -131,8 +131,8 @@ void ListFileReader::ReadListFile(const QString& path, bool showProgress) {
     CurrentCabinetPath = parsed.cabinetPath;
 
     SuppressChooserChange = true;
-    const QString cabinetDir = app::ParentDirectory(CurrentCabinetPath);
-    if (app::DirectoryExists(app::AddBackslash(cabinetDir))) {
+    const QString cabinetDir = helpers::ParentDirectory(CurrentCabinetPath);
+    if (helpers::DirectoryExists(helpers::AddBackslash(cabinetDir))) {
         w_.cabDrive->setDrive(CurrentCabinetPath);
         w_.cabDir->setPath(cabinetDir.endsWith(':') ? cabinetDir + '\\' : cabinetDir);
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/path_helpers.h"
+#include "helpers/path_helpers.h"
 #include "catalogue/catalogue_rows.h"
 #include "platform/command_line.h"
 #include "platform/dos_text.h"
@@ -10,7 +10,7 @@
 namespace brimlet::extraction {
 
 QString ExtractToolPath(const QString& cabinetDirectory) {
-    return app::AddBackslash(cabinetDirectory) + QStringLiteral("EXTRACT.EXE");
+    return helpers::AddBackslash(cabinetDirectory) + QStringLiteral("EXTRACT.EXE");
 }
 
 QString ExtractionArgument(QStringView text) {

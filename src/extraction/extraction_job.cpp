@@ -1,7 +1,7 @@
 #include "extraction/extraction_job.h"
 
-#include "app/path_helpers.h"
-#include "app/process_values.h"
+#include "helpers/path_helpers.h"
+#include "helpers/process_values.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/extraction_commands.h"
 #include "extraction/file_selection.h"
@@ -22,7 +22,7 @@ namespace {
 using platform::UpperCase;
 
 QString joinLines(const QStringList& lines) {
-    return lines.join(app::Process().CrLf);
+    return lines.join(helpers::Process().CrLf);
 }
 
 // What the tool (or the platform, when it could not start it) said about its failure.
@@ -46,7 +46,7 @@ void ExtractionJob::StartExtraction() {
     if (running_)
         return;
     const QString cabinetDirectory = w_.cabDir->path();
-    if (!app::DirectoryExists(cabinetDirectory)) {
+    if (!helpers::DirectoryExists(cabinetDirectory)) {
         showStop(joinLines({QStringLiteral("CAB File Drive/Path"), UpperCase(cabinetDirectory),
                             QStringLiteral("is Invalid !"), QString(),
                             QStringLiteral("Maybe inserting Disk or CD might help...")}));
@@ -56,7 +56,7 @@ void ExtractionJob::StartExtraction() {
     platform::DosDrives::instance().setCurrentDirectory(cabinetDirectory);
 
     const QString destination = w_.extractDir->path();
-    if (!app::DirectoryExists(destination)) {
+    if (!helpers::DirectoryExists(destination)) {
         showStop(
             joinLines({QStringLiteral("Destination Directory for Extraction"),
                        UpperCase(destination), QStringLiteral("is Invalid !"), QString(),
@@ -85,7 +85,7 @@ void ExtractionJob::StartExtraction() {
 
 void ExtractionJob::ExtractWholeCabinet() {
     const QString cabinetPath = UpperCase(reader_.CurrentCabinetPath);
-    if (!app::FileExists(cabinetPath)) {
+    if (!helpers::FileExists(cabinetPath)) {
         showStop(QStringLiteral("Cabinet ") + cabinetPath + QStringLiteral(" not found !"));
         return;
     }
@@ -122,14 +122,14 @@ void ExtractionJob::ExtractSelectedFiles() {
     const std::vector<NameGroup> groups =
         BuildNameGroups(selection_.ActiveFileList().rows(), cabinets.rows().size());
     const QString cabinetFolder =
-        app::AddBackslash(app::ParentDirectory(reader_.CurrentCabinetPath));
+        helpers::AddBackslash(helpers::ParentDirectory(reader_.CurrentCabinetPath));
 
     for (size_t j = 0; j < groups.size(); ++j) {
         if (groups[j].empty())
             continue;
         const QString cabinetPath =
             UpperCase(cabinetFolder + cabinets.rows().name(int(j)).toString());
-        if (!app::FileExists(cabinetPath)) {
+        if (!helpers::FileExists(cabinetPath)) {
             showStop(QStringLiteral("Cabinet ") + cabinetPath + QStringLiteral(" not found !"));
             return;
         }
@@ -189,7 +189,7 @@ void ExtractionJob::deselectRun(const ExtractionRun& run) {
 void ExtractionJob::showStop(const QString& text) {
     // The box is a pause of the job: the user gets the normal pointer to answer it.
     platform::SetScreenPointer(platform::kPointerNormal);
-    platform::ShowMessage(&w_, {app::MessageTitle(), text, platform::MessageIcon::Stop,
+    platform::ShowMessage(&w_, {helpers::MessageTitle(), text, platform::MessageIcon::Stop,
                                 platform::MessageButtons::Ok});
 }
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/process_values.h"
+#include "helpers/process_values.h"
 #include "extraction/list_operations.h"
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
@@ -140,7 +140,7 @@ void FileSelection::fileListClicked(CatalogueListView& list) {
 void FileSelection::fileListDoubleClicked(CatalogueListView& list) {
     list.setRowSelected(list.caretRow(), true);
     const auto answer = platform::ShowMessage(
-        &w_, {app::MessageTitle(), "Start Extraction Now?", platform::MessageIcon::Question,
+        &w_, {helpers::MessageTitle(), "Start Extraction Now?", platform::MessageIcon::Question,
               platform::MessageButtons::OkCancel});
     if (answer == platform::MessageAnswer::Ok)
         w_.extractButton->click();

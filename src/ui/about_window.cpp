@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/process_values.h"
+#include "helpers/process_values.h"
 #include "ui/about_texts.h"
 #include "ui/app_icon.h"
 #include "ui/design_font.h"
@@ -51,8 +51,8 @@ AboutWindow::AboutWindow(QWidget* mainWindow)
     iconBox_->setAlignment(Qt::AlignCenter);
     iconBox_->setPixmap(AppIconPixmap(32));
 
-    titleLine_ = makeCentred(this, app::Process().AppTitle, 2970, 225);
-    const std::array<QString, 5> texts = AboutBlocks(AboutTexts(), app::Process().CrLf);
+    titleLine_ = makeCentred(this, helpers::Process().AppTitle, 2970, 225);
+    const std::array<QString, 5> texts = AboutBlocks(AboutTexts(), helpers::Process().CrLf);
     const int tops[] = {585, 1395, 2400, 2580, 3075};
     for (size_t i = 0; i < blocks_.size(); ++i)
         blocks_[i] = makeCentred(this, texts[i], 2685, tops[i]);

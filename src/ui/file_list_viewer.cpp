@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/process_values.h"
+#include "helpers/process_values.h"
 #include "ui/design_font.h"
 #include "ui/file_chooser.h"
 #include "ui/frame_painter.h"
@@ -28,7 +28,7 @@ FileListViewer::FileListViewer(QWidget* mainWindow)
     setTabOrder(fileList_, closeButton_);
 
     CentreOnScreen(this);
-    setWindowTitle(app::DisplayName());
+    setWindowTitle(helpers::DisplayName());
 }
 
 void FileListViewer::ShowDirectory(QWidget* mainWindow, const QString& dosDirectory) {

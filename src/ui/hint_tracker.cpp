@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 
-#include "app/process_values.h"
+#include "helpers/process_values.h"
 #include "ui/hint_line.h"
 #include "ui/hint_texts.h"
 #include "ui/main_window.h"
@@ -32,13 +32,13 @@ HintTracker::HintTracker(MainWindow& window) : QObject(&window), window_(window)
     watch(w.fileList2, fixed(FileListHint()));
 
     watch(w.aboutButton,
-          [] { return std::optional<QString>(AboutButtonHint(app::DisplayName())); });
+          [] { return std::optional<QString>(AboutButtonHint(helpers::DisplayName())); });
     watch(w.bt_readdir, [&w] { return ReadButtonHint(w.fileType->currentIndex()); });
     watch(w.fileChooser, [&w] { return FileChooserHint(w.fileType->currentIndex()); });
     const auto directory = [](DirectoryChooserKind kind) {
         return [kind] {
             return std::optional<QString>(
-                DirectoryChooserHint(kind, app::Process().WinVersionCode));
+                DirectoryChooserHint(kind, helpers::Process().WinVersionCode));
         };
     };
     watch(w.cabDir, directory(DirectoryChooserKind::Cabinet));

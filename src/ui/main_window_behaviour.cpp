@@ -3,8 +3,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "app/path_helpers.h"
-#include "app/process_values.h"
+#include "helpers/path_helpers.h"
+#include "helpers/process_values.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/file_selection.h"
 #include "platform/dos_drives.h"
@@ -88,7 +88,7 @@ void MainWindowBehaviour::SwitchFileType() {
     w_.fi_q->setText(listMode ? "C&AB List Files:" : "C&AB Files:");
     w_.fi_q->adjustSize();
     w_.fileChooser->setPattern(listMode ? "*.caf;*.ccf" : "*.cab");
-    w_.fileChooser->setPath(app::DirectoryExists(source->path()) ? source->path() : current);
+    w_.fileChooser->setPath(helpers::DirectoryExists(source->path()) ? source->path() : current);
     w_.bt_readdir->setText(listMode ? "&Read CAB List File" : "&Read CAB Directory");
 
     catalogue::EnableWithLabel(w_.cabDrive, w_.cabDriveLabel, !listMode);
@@ -117,7 +117,7 @@ void MainWindowBehaviour::ReadChosenListFile() {
     if (name.isEmpty())
         return;
     platform::SetScreenPointer(platform::kPointerHourglass);
-    reader_.ReadListFile(app::AddBackslash(w_.fileChooser->path()) + name, false);
+    reader_.ReadListFile(helpers::AddBackslash(w_.fileChooser->path()) + name, false);
     platform::SetScreenPointer(platform::kPointerNormal);
 }
 
@@ -141,9 +141,9 @@ void MainWindowBehaviour::followDrive(DriveChooser* drive, DirectoryChooser* dir
 
 void MainWindowBehaviour::directoryView(DirectoryChooser* chooser) {
     const QString dir = chooser->path();
-    if (!app::CheckDirectory(dir, &w_))
+    if (!helpers::CheckDirectory(dir, &w_))
         return;
-    if (app::Process().WinVersionCode == 95) {
+    if (helpers::Process().WinVersionCode == 95) {
         // The desktop's file manager stands in for "explorer "; its result is not examined.
         QDesktopServices::openUrl(
             QUrl::fromLocalFile(platform::DosDrives::instance().toNative(dir)));

@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "app/launch.h"
-#include "app/process_values.h"
+#include "helpers/process_values.h"
 #include "platform/screen_pointer.h"
 #include "platform/single_instance.h"
 #include "ui/main_window.h"
@@ -30,8 +30,8 @@ private slots:
         auto window = brimlet::app::Launch(instance);
         QVERIFY(window);
         QVERIFY(window->isVisible());
-        QCOMPARE(window->windowTitle(), brimlet::app::Process().AppTitle);
-        QCOMPARE(brimlet::app::Process().CrLf, QString("\r\n"));
+        QCOMPARE(window->windowTitle(), brimlet::helpers::Process().AppTitle);
+        QCOMPARE(brimlet::helpers::Process().CrLf, QString("\r\n"));
         // The hourglass is gone, with nothing left stacked.
         QCOMPARE(brimlet::platform::ScreenPointer(), 0);
         QVERIFY(!QGuiApplication::overrideCursor());

@@ -9,8 +9,8 @@
 
 #include "app/main_controller.h"
 #include "app/main_window_life.h"
-#include "app/process_values.h"
-#include "app/title_text.h"
+#include "helpers/process_values.h"
+#include "helpers/title_text.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/file_selection.h"
 #include "platform/dos_drives.h"
@@ -73,7 +73,7 @@ class TestMainWindowLife : public QObject {
     QString dos(const char* sub) const { return QString("C:\\") + sub; }
 
 private slots:
-    void initTestCase() { app::Process().AppTitle = app::UnscrambleText(app::ScrambledAppTitle()); }
+    void initTestCase() { helpers::Process().AppTitle = helpers::UnscrambleText(helpers::ScrambledAppTitle()); }
 
     void init() {
         tmp_ = std::make_unique<QTemporaryDir>();
@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(w_->fileChooser->path(), QString("C:\\"));
         QCOMPARE(w_->listDir->path(), QString("C:\\.config\\brimlet"));
         QCOMPARE(w_->extractDir->path(), QString("C:\\.config\\brimlet"));
-        QCOMPARE(w_->windowTitle(), app::Process().AppTitle);
+        QCOMPARE(w_->windowTitle(), helpers::Process().AppTitle);
         stop();
         QCOMPARE(readIni(), QByteArray("[Paths]\r\n"
                                        "CABFiles=C:\\\r\n"
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(w_->pos(), at);
         w_->setWindowTitle("something else");
         ctl_->life->timer().setInterval(1);
-        QTRY_COMPARE(w_->windowTitle(), app::Process().AppTitle);
+        QTRY_COMPARE(w_->windowTitle(), helpers::Process().AppTitle);
         w_->showMinimized();
         QTRY_VERIFY(!ctl_->life->timer().isActive());
         w_->showNormal();
@@ -268,7 +268,7 @@ private slots:
         start();
         w_->listDir->setPath("C:\\OUT");
         // Not 95: the file-list viewer, modal, on the chooser's folder.
-        app::Process().WinVersionCode = 31;
+        helpers::Process().WinVersionCode = 31;
         QString listed;
         QTimer::singleShot(0, this, [&] {
             auto* viewer = w_->findChild<ui::FileListViewer*>();
@@ -279,7 +279,7 @@ private slots:
         QTest::mouseClick(w_->listDir->viewport(), Qt::RightButton, {}, QPoint(5, 5));
         QVERIFY(!listed.isNull());
         // 95: the desktop's file manager.
-        app::Process().WinVersionCode = 95;
+        helpers::Process().WinVersionCode = 95;
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler("file", &catcher, "open");
         QTest::mouseClick(w_->listDir->viewport(), Qt::RightButton, {}, QPoint(5, 5));
@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(catcher.opened.size(), 1);
         QCOMPARE(int(seam.shown().size()), 1);
         QVERIFY(seam.shown().front().text.startsWith("Directory not found:"));
-        app::Process().WinVersionCode = 0;
+        helpers::Process().WinVersionCode = 0;
     }
 };
 

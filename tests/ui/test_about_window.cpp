@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/process_values.h"
+#include "helpers/process_values.h"
 #include "modal_answer.h"
 #include "ui/about_texts.h"
 #include "ui/about_window.h"
@@ -17,7 +17,7 @@ class TestAboutWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { brimlet::app::Process().AppTitle = "Brimlet Extractor"; }
+    void initTestCase() { brimlet::helpers::Process().AppTitle = "Brimlet Extractor"; }
 
     void blocksFromTheTenTexts() {
         const QStringList t = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};

@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-#include "app/process_values.h"
+#include "helpers/process_values.h"
 #include "modal_answer.h"
 #include "platform/dos_drives.h"
 #include "ui/file_chooser.h"
@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(v.size(), QSize(174, 324));
         QCOMPARE(v.frameGeometry().center().x(), screen.center().x());
         QVERIFY(qAbs(v.frameGeometry().center().y() - screen.center().y()) <= 1);
-        QCOMPARE(v.windowTitle(), brimlet::app::DisplayName());
+        QCOMPARE(v.windowTitle(), brimlet::helpers::DisplayName());
         QCOMPARE(v.parentWidget(), &owner);
         QVERIFY(v.isWindow());
         QCOMPARE(v.fileList()->geometry(), QRect(8, 8, 156, 275));

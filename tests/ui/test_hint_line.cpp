@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/process_values.h"
+#include "helpers/process_values.h"
 #include "platform/dos_drives.h"
 #include "ui/hint_line.h"
 #include "ui/icon_box.h"
@@ -119,7 +119,7 @@ private slots:
         w().Load();
         w().show();
         QVERIFY(QTest::qWaitForWindowExposed(&w()));
-        brimlet::app::Process().WinVersionCode = 31;
+        brimlet::helpers::Process().WinVersionCode = 31;
     }
 
     void cleanup() { w_.reset(); }
@@ -143,7 +143,7 @@ private slots:
         QTest::newRow("file list 1") << "fileList1" << 0 << 31 << kFileListHint;
         QTest::newRow("file list 2") << "fileList2" << 0 << 31 << kFileListHint;
         QTest::newRow("About") << "about" << 0 << 31
-                               << "Show some Info about " + brimlet::app::DisplayName() + "...";
+                               << "Show some Info about " + brimlet::helpers::DisplayName() + "...";
         QTest::newRow("Read, cabinet file") << "read" << 0 << 31 << "Create List File";
         QTest::newRow("Read, list file") << "read" << 1 << 31 << "Show File(s) in List File";
         QTest::newRow("file chooser, cabinet file")
@@ -183,7 +183,7 @@ private slots:
         c->show();
         c->raise();
         w().fileType->setCurrentIndex(fileType);
-        brimlet::app::Process().WinVersionCode = winVersion;
+        brimlet::helpers::Process().WinVersionCode = winVersion;
         ShowHint(w(), "previous");
 
         moveOver(c);
@@ -294,7 +294,7 @@ private slots:
         moveOver(w().listDir);
         QCOMPARE(hint(),
                  QString("Select List File Directory (Right Mouse Button to Open File List)"));
-        brimlet::app::Process().WinVersionCode = 95;
+        brimlet::helpers::Process().WinVersionCode = 95;
         moveOver(w().listDir, QPoint(6, 6));
         QCOMPARE(hint(),
                  QString("Select List File Directory (Right Mouse Button to Open Explorer)"));

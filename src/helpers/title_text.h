@@ -3,7 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
-namespace brimlet::app {
+namespace brimlet::helpers {
 
 // Each character becomes the one whose 8-bit code is 255 minus its own; applying it twice
 // gives the text back.
@@ -19,4 +19,4 @@ int WindowsVersionCodeOf(quint32 version);
 // WindowsVersionCodeOf(GetVersion()).
 int GetWindowsVersionCode();
 
-}  // namespace brimlet::app
+}  // namespace brimlet::helpers

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace brimlet::app {
+namespace brimlet::helpers {
 
 // True when the path is an existing folder. A trailing backslash is ignored ("C:\CABS\"),
 // a drive root "C:\" exists when the drive's native root does, and a bare "C:" is never an
@@ -30,4 +30,4 @@ QString ParentDirectory(const QString& path);
 // The path with a backslash at its end.
 QString AddBackslash(const QString& path);
 
-}  // namespace brimlet::app
+}  // namespace brimlet::helpers

@@ -6,12 +6,12 @@
 
 #include <fstream>
 
-#include "app/path_helpers.h"
-#include "app/process_values.h"
+#include "helpers/path_helpers.h"
+#include "helpers/process_values.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
 
-using namespace brimlet::app;
+using namespace brimlet::helpers;
 using namespace brimlet::platform;
 namespace fs = std::filesystem;
 

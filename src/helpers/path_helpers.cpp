@@ -1,13 +1,13 @@
-#include "app/path_helpers.h"
+#include "helpers/path_helpers.h"
 
-#include "app/process_values.h"
+#include "helpers/process_values.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
 #include "platform/message_seam.h"
 
 using brimlet::platform::DosDrives;
 
-namespace brimlet::app {
+namespace brimlet::helpers {
 
 namespace {
 
@@ -82,4 +82,4 @@ QString AddBackslash(const QString& path) {
     return path.endsWith('\\') ? path : path + '\\';
 }
 
-}  // namespace brimlet::app
+}  // namespace brimlet::helpers

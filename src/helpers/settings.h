@@ -6,7 +6,7 @@
 
 #include <initializer_list>
 
-namespace brimlet::app {
+namespace brimlet::helpers {
 
 inline const QString kSettingsFile = QStringLiteral("BRIMLET.INI");
 
@@ -23,4 +23,4 @@ QString WindowsDirectory();
 // an empty value or another number falls back, so a damaged file gives the defaults.
 int SettingChoice(const QString& value, std::initializer_list<int> allowed, int fallback);
 
-}  // namespace brimlet::app
+}  // namespace brimlet::helpers

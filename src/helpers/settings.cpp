@@ -1,10 +1,10 @@
-#include "app/settings.h"
+#include "helpers/settings.h"
 
 #include "platform/dos_drives.h"
 #include "platform/profile.h"
 #include "platform/windows_dir.h"
 
-namespace brimlet::app {
+namespace brimlet::helpers {
 
 QString ReadSetting(const QString& section, const QString& key, const QString& defaultValue,
                     const QString& fileName) {
@@ -32,4 +32,4 @@ int SettingChoice(const QString& value, std::initializer_list<int> allowed, int 
     return fallback;
 }
 
-}  // namespace brimlet::app
+}  // namespace brimlet::helpers

@@ -1,8 +1,8 @@
-#include "app/title_text.h"
+#include "helpers/title_text.h"
 
 #include "platform/version.h"
 
-namespace brimlet::app {
+namespace brimlet::helpers {
 
 QString UnscrambleText(const QString& text) {
     QString out(text.size(), QChar());
@@ -35,4 +35,4 @@ int GetWindowsVersionCode() {
     return WindowsVersionCodeOf(brimlet::platform::GetVersion());
 }
 
-}  // namespace brimlet::app
+}  // namespace brimlet::helpers

@@ -1,6 +1,6 @@
-#include "app/process_values.h"
+#include "helpers/process_values.h"
 
-namespace brimlet::app {
+namespace brimlet::helpers {
 
 ProcessValues& Process() {
     static ProcessValues values{QString(), QStringLiteral("\r\n"), 0};
@@ -15,4 +15,4 @@ QString MessageTitle() {
     return DisplayName() + QStringLiteral("...");
 }
 
-}  // namespace brimlet::app
+}  // namespace brimlet::helpers

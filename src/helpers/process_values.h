@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace brimlet::app {
+namespace brimlet::helpers {
 
 struct ProcessValues {
     QString AppTitle;        // the product title: application title and window captions
@@ -21,4 +21,4 @@ QString DisplayName();
 // A message-box title: the display name followed by "...".
 QString MessageTitle();
 
-}  // namespace brimlet::app
+}  // namespace brimlet::helpers

@@ -1,10 +1,10 @@
 // The product title's scrambling and the Windows version code.
 #include <QtTest>
 
-#include "app/title_text.h"
+#include "helpers/title_text.h"
 #include "platform/version.h"
 
-using namespace brimlet::app;
+using namespace brimlet::helpers;
 
 class TestTitleText : public QObject {
     Q_OBJECT
