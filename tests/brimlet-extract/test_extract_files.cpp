@@ -19,6 +19,8 @@ class TestExtractFiles : public QObject {
 private slots:
     void namesMatched_data();
     void namesMatched();
+    void storedNamesWithWildcards_data();
+    void storedNamesWithWildcards();
     void existingFile_data();
     void existingFile();
     void askedOnATerminal();
@@ -99,6 +101,59 @@ void TestExtractFiles::namesMatched() {
     QCOMPARE(miss.errLines().size(), 1);
     QVERIFY(miss.errLines()[0].contains("NOPE*.TXT"));
     QCOMPARE(filesBelow(again.path()), extracted);
+}
+
+// Stored names may hold `*` and `?`. A name given that equals one (case ignored) takes that
+// entry and nothing else; only a name that equals no stored name is a pattern. Run with /Y
+// over a destination holding the other files, as Brimlet runs it for a selected row.
+void TestExtractFiles::storedNamesWithWildcards_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("written");  // the files whose contents came from the cabinet
+    QTest::newRow("question mark stored") << QStringList{"FILE?.TXT"} << QStringList{"file?.txt"};
+    QTest::newRow("star stored") << QStringList{"all*.TXT"} << QStringList{"all*.txt"};
+    QTest::newRow("star stored in a folder")
+        << QStringList{"SUB\\*.DLL"} << QStringList{"sub/*.dll"};
+    QTest::newRow("no stored name: a pattern")
+        << QStringList{"file*.txt"} << QStringList{"file?.txt", "fileA.txt"};
+    QTest::newRow("pattern beside a stored name")
+        << QStringList{"FILE?.TXT", "sub\\?.dll"}
+        << QStringList{"file?.txt", "sub/*.dll", "sub/a.dll"};
+}
+
+void TestExtractFiles::storedNamesWithWildcards() {
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, written);
+    QTemporaryDir tmp;
+    CabinetLayout s;
+    s.files = {file("file?.txt", "new q"),         file("fileA.txt", "new A"),
+               file("all*.txt", "new star"),       file("allx.txt", "new x"),
+               file("sub\\*.dll", "new sub star"), file("sub\\a.dll", "new sub a")};
+    s.cabinetNames = {"wild.cab"};
+    writeCabinetSet(s, tmp.path().toStdString());
+    const QString out = tmp.filePath("out");
+    QVERIFY(QDir().mkpath(out + "/sub"));
+    for (const CabFile& f : s.files) {
+        const QString path = QString::fromStdString(f.name).replace("\\", "/");
+        writeFile((out + "/" + path).toStdString(), "old");
+    }
+    ToolRun r = runTool(QStringList{"/Y", "/L", out, tmp.filePath("wild.cab")} + names);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), r.err);
+    for (const CabFile& f : s.files) {
+        const QString path = QString::fromStdString(f.name).replace("\\", "/");
+        const std::string expected = written.contains(path) ? f.data : "old";
+        QVERIFY2(readFile((out + "/" + path).toStdString()) == expected, qPrintable(path));
+    }
+
+    // The listing of the same names shows the same entries.
+    ToolRun list = runTool(QStringList{"/D", tmp.filePath("wild.cab")} + names);
+    QCOMPARE(list.exitCode, 0);
+    auto cabinets = convertListing(list.out);
+    QCOMPARE(cabinets.size(), 1);
+    QStringList listed = cabinets[0].files;
+    listed.replaceInStrings("\\", "/");
+    listed.sort();
+    QCOMPARE(listed, written);
 }
 
 void TestExtractFiles::existingFile_data() {

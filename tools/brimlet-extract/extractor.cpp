@@ -18,18 +18,26 @@
 namespace brimlet::tool {
 
 void Extractor::select(NameMatcher& matcher) {
-    std::unordered_set<mscabd_file*> taken;
     auto& parts = set_.parts();
+    std::vector<std::string> shown;
+    std::vector<std::pair<size_t, mscabd_file*>> entries;  // part, entry
     for (size_t p = set_.givenIndex(); p < parts.size(); ++p) {
         for (mscabd_file* f : parts[p]->files) {
-            std::string shown =
-                displayName(f->filename ? f->filename : "", f->attribs & MSCAB_ATTRIB_UTF_NAME);
-            if (!matcher.empty() && !matcher.matches(shown))
-                continue;
-            if (!taken.insert(f).second)
-                continue;
-            jobs_.push_back(Job{f, std::move(shown), parts[p]->diskName, 0, std::nullopt, {}});
+            shown.push_back(
+                displayName(f->filename ? f->filename : "", f->attribs & MSCAB_ATTRIB_UTF_NAME));
+            entries.emplace_back(p, f);
         }
+    }
+    if (!matcher.empty())
+        matcher.settle(shown);
+    std::unordered_set<mscabd_file*> taken;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        auto [p, f] = entries[i];
+        if (!matcher.empty() && !matcher.matches(shown[i]))
+            continue;
+        if (!taken.insert(f).second)
+            continue;
+        jobs_.push_back(Job{f, std::move(shown[i]), parts[p]->diskName, 0, std::nullopt, {}});
     }
 }
 

@@ -66,12 +66,25 @@ NameMatcher::NameMatcher(const std::vector<std::string>& patterns)
     std::string folded;
     for (size_t i = 0; i < patterns_.size(); ++i) {
         foldInto(folded, patterns_[i]);
-        if (folded.find_first_of("*?") == std::string::npos) {
-            exact_[folded].push_back(i);
-        } else {
+        // Every name is looked up as it is; settle() decides which ones are patterns too.
+        exact_[folded].push_back(i);
+        if (folded.find_first_of("*?") != std::string::npos)
             wild_.emplace_back(folded, i);
-        }
     }
+}
+
+void NameMatcher::settle(const std::vector<std::string>& storedNames) {
+    if (wild_.empty())
+        return;
+    std::unordered_map<std::string, bool> literal;  // folded pattern -> equals a stored name
+    for (const auto& entry : wild_)
+        literal.emplace(entry.first, false);
+    for (const std::string& name : storedNames) {
+        foldInto(folded_, name);
+        if (auto it = literal.find(folded_); it != literal.end())
+            it->second = true;
+    }
+    std::erase_if(wild_, [&](const auto& entry) { return literal[entry.first]; });
 }
 
 bool NameMatcher::matches(std::string_view name) {

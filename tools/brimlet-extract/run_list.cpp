@@ -21,15 +21,28 @@ int runList(const Options& options, Reporter& report) {
     OutBuffer out(STDOUT_FILENO);
     Listing listing(out);
     NameMatcher matcher(options.names);
-    listing.banner();
+    // The names shown, per cabinet; names given are matched against all of them.
+    std::vector<std::vector<std::string>> shown;
+    std::vector<std::string> all;
     for (auto& part : set.parts()) {
-        listing.beginCabinet(displayName(part->diskName, true));
+        auto& names = shown.emplace_back();
+        names.reserve(part->files.size());
         for (mscabd_file* f : part->files) {
-            std::string shown =
-                displayName(f->filename ? f->filename : "", f->attribs & MSCAB_ATTRIB_UTF_NAME);
-            if (!matcher.empty() && !matcher.matches(shown))
+            names.push_back(
+                displayName(f->filename ? f->filename : "", f->attribs & MSCAB_ATTRIB_UTF_NAME));
+        }
+        if (!matcher.empty())
+            all.insert(all.end(), names.begin(), names.end());
+    }
+    matcher.settle(all);
+    listing.banner();
+    for (size_t p = 0; p < set.parts().size(); ++p) {
+        const CabinetPart& part = *set.parts()[p];
+        listing.beginCabinet(displayName(part.diskName, true));
+        for (size_t i = 0; i < part.files.size(); ++i) {
+            if (!matcher.empty() && !matcher.matches(shown[p][i]))
                 continue;
-            listing.file(*f, shown);
+            listing.file(*part.files[i], shown[p][i]);
         }
         listing.endCabinet();
     }
