@@ -84,6 +84,7 @@ void TestExtractFiles::namesMatched() {
     QVERIFY2(r.err.isEmpty(), r.err);
     QCOMPARE(filesBelow(tmp.filePath("out")), extracted);
     QCOMPARE(QString::fromUtf8(r.out).count("Extracting "), extracted.size());
+    QCOMPARE(QString::fromUtf8(r.out).count("Extracted "), extracted.size());
     for (const CabFile& f : s.files) {
         // Folders merge without regard to case ("System" and "system" are one folder).
         QString path =
@@ -184,6 +185,9 @@ void TestExtractFiles::existingFile() {
         QVERIFY(r.errLines()[0].startsWith("brimlet-extract: warning: setup.inf"));
     }
     QCOMPARE(filesBelow(tmp.filePath("out")), (QStringList{"README.TXT", "setup.inf"}));
+    // Only what was put in place is reported as extracted.
+    QVERIFY(r.out.contains("Extracted README.TXT\n"));
+    QCOMPARE(r.out.contains("Extracted setup.inf\n"), replaced);
 }
 
 // Without /Y on a terminal, the tool asks: here "No" for the first file, "All" for the rest.
@@ -267,6 +271,9 @@ void TestExtractFiles::dataError() {
     // The good file is whole; the broken one left nothing behind, not even a temporary file.
     QCOMPARE(filesBelow(tmp.filePath("out")), QStringList{"good.txt"});
     QVERIFY(readFile(tmp.filePath("out/good.txt").toStdString()) == s.files[0].data);
+    QVERIFY(r.out.contains("Extracted good.txt\n"));
+    QVERIFY(r.out.contains("Extracting bad.bin\n"));
+    QVERIFY(!r.out.contains("Extracted bad.bin"));
 }
 
 void TestExtractFiles::manyNamesInOneRun() {

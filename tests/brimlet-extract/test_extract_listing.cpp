@@ -51,17 +51,21 @@ void TestExtractListing::fileLineColumns_data() {
     QTest::addColumn<QString>("prefix");  // the 40 characters before the name
     QTest::newRow("morning") << int(dosDate(1996, 8, 24)) << int(dosTime(9, 50, 0))
                              << int(attr::Archive) << 36352
-                             << "08-24-1996   9:50:00a  A---       36,352";
+                             << "08-24-1996   9:50:00a  A---      36,352 ";
     QTest::newRow("evening, read-only") << int(dosDate(1996, 8, 24)) << int(dosTime(23, 13, 52))
                                         << int(attr::Archive | attr::ReadOnly) << 1234567
-                                        << "08-24-1996  11:13:52p  A-R-    1,234,567";
+                                        << "08-24-1996  11:13:52p  A-R-   1,234,567 ";
     QTest::newRow("midnight") << int(dosDate(2024, 12, 31)) << int(dosTime(0, 0, 0)) << 0 << 0
-                              << "12-31-2024  12:00:00a  ----            0";
+                              << "12-31-2024  12:00:00a  ----           0 ";
     QTest::newRow("noon, hidden system")
         << int(dosDate(2000, 1, 2)) << int(dosTime(12, 5, 8)) << int(attr::Hidden | attr::System)
-        << 999 << "01-02-2000  12:05:08p  -H-S          999";
+        << 999 << "01-02-2000  12:05:08p  -H-S         999 ";
+    // A name that begins with a digit stays apart from the size.
+    QTest::newRow("small size") << int(dosDate(2001, 2, 3)) << int(dosTime(4, 5, 6))
+                                << int(attr::Archive) << 77
+                                << "02-03-2001   4:05:06a  A---          77 ";
     QTest::newRow("invalid date still digits")
-        << 0 << 0 << int(attr::Archive) << 1 << "00-00-1980  12:00:00a  A---            1";
+        << 0 << 0 << int(attr::Archive) << 1 << "00-00-1980  12:00:00a  A---           1 ";
 }
 
 void TestExtractListing::fileLineColumns() {
@@ -72,7 +76,7 @@ void TestExtractListing::fileLineColumns() {
     QFETCH(QString, prefix);
     QCOMPARE(prefix.size(), 40);
     QTemporaryDir tmp;
-    CabFile f = file("dir\\Name With Blanks.txt", wordy(size_t(size), 1));
+    CabFile f = file("1\\2 dir\\Name With Blanks.txt", wordy(size_t(size), 1));
     f.date = uint16_t(date);
     f.time = uint16_t(time);
     f.attribs = uint16_t(attribs);
@@ -83,7 +87,7 @@ void TestExtractListing::fileLineColumns() {
             line = QString::fromUtf8(l);
     }
     QCOMPARE(line.left(40), prefix);
-    QCOMPARE(line.mid(40), QString("dir\\Name With Blanks.txt"));
+    QCOMPARE(line.mid(40), QString("1\\2 dir\\Name With Blanks.txt"));
 }
 
 void TestExtractListing::blocksAndSummaries() {

@@ -2,8 +2,10 @@
 // would take many fixtures to reach.
 #include <QTest>
 
+#include "listing.h"
 #include "name_match.h"
 
+using brimlet::tool::groupedNumber;
 using brimlet::tool::NameMatcher;
 using brimlet::tool::wildcardMatch;
 
@@ -14,6 +16,8 @@ private slots:
     void wildcards_data();
     void wildcards();
     void matcherMarksUnmatched();
+    void listedSizes_data();
+    void listedSizes();
 };
 
 void TestExtractUnits::wildcards_data() {
@@ -54,6 +58,24 @@ void TestExtractUnits::matcherMarksUnmatched() {
     QVERIFY(!m.matches("setup.inf"));
     // Both spellings of readme matched; only "gone" is left.
     QCOMPARE(m.unmatched(), std::vector<std::string>{"gone"});
+}
+
+// The size field of a file line: columns 29-39, so every size up to 4 GB leaves column 40
+// blank before the name.
+void TestExtractUnits::listedSizes_data() {
+    QTest::addColumn<qulonglong>("size");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("small") << 77ull << "         77";
+    QTest::newRow("thousands") << 2601ull << "      2,601";
+    QTest::newRow("widest with separators") << 999999999ull << "999,999,999";
+    QTest::newRow("a billion, no separators") << 1000000000ull << " 1000000000";
+    QTest::newRow("largest stored size") << 4294967295ull << " 4294967295";
+}
+
+void TestExtractUnits::listedSizes() {
+    QFETCH(qulonglong, size);
+    QFETCH(QString, field);
+    QCOMPARE(QString::fromStdString(groupedNumber(size, 11)), field);
 }
 
 QTEST_GUILESS_MAIN(TestExtractUnits)

@@ -15,7 +15,7 @@ namespace {
 // A file line as the cabinet tool writes it: 40 columns of date, time, attributes and size,
 // then the name.
 QByteArray fileLine(const QByteArray& name, const QByteArray& size = "1,234") {
-    return "08-24-1996   9:50:00a  A--- " + size.rightJustified(12, ' ') + name;
+    return "08-24-1996   9:50:00a  A--- " + size.rightJustified(11, ' ') + ' ' + name;
 }
 
 }  // namespace

@@ -250,8 +250,8 @@ int main(int argc, char** argv) {
     // The listing format's own example, and list files written by hand.
     seed("listing_converter", "example.cal",
          "brimlet-extract 1.0\n\n Cabinet SET_01.CAB\n\n"
-         "08-24-1996  9:50:00a  A---        36,352 setup.inf\n"
-         "08-24-1996 11:13:52p  A-R-     1,234,567 system\\foo.dll\n\n"
+         "08-24-1996   9:50:00a  A---      36,352 setup.inf\n"
+         "08-24-1996  11:13:52p  A-R-   1,234,567 system\\foo.dll\n\n"
          "       2 Files      1,270,919 bytes\n\n Cabinet SET_02.CAB\n");
     seed("list_file_reader", "hand.ccf",
          "00003 C:\\DISKS\\SET_01.CAB\r\nCabinet SET_01.CAB\r\nsetup.inf\t0\r\n"

@@ -186,7 +186,7 @@ std::optional<Extractor::Target> Extractor::prepare(Job& job) {
             return std::nullopt;
         }
     }
-    progress(job.shown);
+    progress("Extracting ", job.shown);
     return target;
 }
 
@@ -220,6 +220,8 @@ void Extractor::commit(const Job& job, const Target& target, PendingFile& file, 
         report_.warning(job.shown + ": exists; kept (not extracted; /Y overwrites)");
     } else if (err != 0) {
         report_.error(job.shown + ": cannot write (" + std::strerror(err) + ")");
+    } else {
+        progress("Extracted ", job.shown);
     }
 }
 
@@ -263,9 +265,9 @@ void Extractor::extractOne(Job& job, Worker& w, WorkQueue<FinishedFile>* writers
     commit(job, *target, *file, w.times.timeOf(*job.file));
 }
 
-void Extractor::progress(const std::string& shown) {
+void Extractor::progress(std::string_view what, const std::string& shown) {
     std::lock_guard lock(outLock_);
-    out_.put("Extracting ");
+    out_.put(what);
     out_.put(shown);
     out_.put('\n');
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cabinet_set.h"
@@ -74,7 +75,8 @@ private:
     void commit(const Job& job, const Target& target, PendingFile& file, std::time_t mtime);
     void writeFinished(FinishedFile& done);
     void extractOne(Job& job, Worker& worker, WorkQueue<FinishedFile>* writers);
-    void progress(const std::string& shown);
+    // "Extracting NAME" when a file is started, "Extracted NAME" once it is in place.
+    void progress(std::string_view what, const std::string& shown);
 
     Reporter& report_;
     CabinetSet& set_;

@@ -65,8 +65,9 @@ std::string fileLinePrefix(const mscabd_file& f) {
     a[2] = (f.attribs & MSCAB_ATTRIB_RDONLY) ? 'R' : '-';
     a[3] = (f.attribs & MSCAB_ATTRIB_SYSTEM) ? 'S' : '-';
 
-    std::string size = groupedNumber(f.length, 12);  // columns 29-40
-    line.replace(28, 12, size);
+    // Columns 29-39, and column 40 stays blank: a size never runs into the name.
+    std::string size = groupedNumber(f.length, 11);
+    line.replace(28, 11, size);
     return line;
 }
 
