@@ -1,7 +1,10 @@
 #include "extractor.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <atomic>
@@ -37,7 +40,12 @@ void Extractor::select(NameMatcher& matcher) {
             continue;
         if (!taken.insert(f).second)
             continue;
-        jobs_.push_back(Job{f, std::move(shown[i]), parts[p]->diskName, 0, std::nullopt, {}});
+        Job job;
+        job.file = f;
+        job.shown = std::move(shown[i]);
+        job.cabinet = parts[p]->diskName;
+        job.seq = jobs_.size();
+        jobs_.push_back(std::move(job));
     }
 }
 
@@ -112,9 +120,81 @@ void Extractor::loadLater() {
     }
 }
 
+namespace {
+
+std::string foldedPath(const std::vector<std::string>& parts) {
+    std::string key;
+    for (const std::string& p : parts) {
+        if (!key.empty())
+            key += '/';
+        for (char c : p)
+            key += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    }
+    return key;
+}
+
+}  // namespace
+
+size_t usableCpus() {
+    size_t cpus = 0;
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (::sched_getaffinity(0, sizeof mask, &mask) == 0)
+        cpus = size_t(CPU_COUNT(&mask));
+    if (cpus == 0)
+        cpus = std::max(1u, std::thread::hardware_concurrency());
+    // cgroup v2: "max 100000" or "<quota> <period>" in microseconds.
+    if (FILE* f = std::fopen("/sys/fs/cgroup/cpu.max", "re")) {
+        long long quota = 0, period = 0;
+        if (std::fscanf(f, "%lld %lld", &quota, &period) == 2 && quota > 0 && period > 0) {
+            cpus = std::min(cpus, size_t(std::max(1LL, (quota + period - 1) / period)));
+        }
+        std::fclose(f);
+    }
+    return cpus;
+}
+
+void Extractor::settleSameNames() {
+    std::unordered_map<std::string, std::vector<size_t>> byName;  // folded path -> jobs
+    for (size_t i = 0; i < jobs_.size(); ++i) {
+        std::vector<std::string> parts = safeComponents(jobs_[i].shown);
+        if (!parts.empty())
+            byName[foldedPath(parts)].push_back(i);
+    }
+    for (auto& [key, group] : byName) {
+        if (group.size() < 2)
+            continue;
+        // jobs_ is still in cabinet order here.
+        if (!overwriteGiven_) {
+            bool first = true;
+            for (size_t i : group) {
+                Job& j = jobs_[i];
+                if (j.blocked)
+                    continue;
+                if (!first) {
+                    j.keptBack = "an earlier entry has the same name; kept back, not extracted (" +
+                                 std::to_string(group.size()) +
+                                 " entries of this name; /Y takes the last)";
+                }
+                first = false;
+            }
+            continue;
+        }
+        SameName same;
+        same.leaf = safeComponents(jobs_[group.front()].shown).back();
+        sameNames_.push_back(std::move(same));
+        for (size_t i : group)
+            jobs_[i].same = int(sameNames_.size() - 1);
+        report_.warning(jobs_[group.front()].shown + ": " + std::to_string(group.size()) +
+                        " entries of this name; each replaces the one before it, the last in " +
+                        jobs_[group.back()].cabinet + " is kept");
+    }
+}
+
 void Extractor::loadNeighbours() {
     loadEarlier();
     loadLater();
+    settleSameNames();
     // One pass per folder: folders in set order, files by their offset in the folder.
     std::unordered_map<mscabd_folder*, size_t> position;
     size_t n = 0;
@@ -158,13 +238,17 @@ std::optional<Extractor::Target> Extractor::prepare(Job& job) {
         report_.error(job.shown + ": cannot be extracted: " + *job.blocked);
         return std::nullopt;
     }
+    if (job.keptBack) {
+        report_.warning(job.shown + " (in " + job.cabinet + "): " + *job.keptBack);
+        return std::nullopt;
+    }
     std::vector<std::string> parts = safeComponents(job.shown);
     if (parts.empty()) {
         report_.warning("skipped a file with an empty name in " + job.cabinet);
         return std::nullopt;
     }
     Target target;
-    target.leaf = std::move(parts.back());
+    target.leaf = job.same >= 0 ? sameNames_[size_t(job.same)].leaf : std::move(parts.back());
     parts.pop_back();
     if (auto error = dest_.folderFor(parts, target.dir)) {
         report_.error(job.shown + ": " + *error);
@@ -215,7 +299,19 @@ void Extractor::commit(const Job& job, const Target& target, PendingFile& file, 
         if (::fstat(file.fd(), &st) == 0)
             ::fchmod(file.fd(), st.st_mode & ~0222);
     }
-    int err = file.commit(target.leaf, target.replace);
+    int err = 0;
+    if (job.same >= 0) {
+        // Put in place only when no later entry of the name is there already.
+        std::lock_guard lock(sameLock_);
+        SameName& same = sameNames_[size_t(job.same)];
+        if (same.placed && *same.placed > job.seq)
+            return;
+        err = file.commit(target.leaf, target.replace);
+        if (err == 0)
+            same.placed = job.seq;
+    } else {
+        err = file.commit(target.leaf, target.replace);
+    }
     if (err == EEXIST && !target.replace) {
         report_.warning(job.shown + ": exists; kept (not extracted; /Y overwrites)");
     } else if (err != 0) {
@@ -284,7 +380,7 @@ void Extractor::run(Decompressor& cabd) {
     }
     // Questions on the terminal come one at a time.
     const bool serial = interactive_ && !overwriteAll_;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t cores = usableCpus();
     const size_t threads = serial ? 1 : std::min({groups.size(), cores, size_t(8)});
     std::optional<WorkQueue<FinishedFile>> writers;
     if (!serial && cores > 1 && jobs_.size() > 1) {

@@ -23,18 +23,29 @@
 namespace brimlet::tool {
 
 struct Job {
-    mscabd_file* file;
+    mscabd_file* file = nullptr;
     std::string shown;                   // UTF-8 display name, also the path below the destination
     std::string cabinet;                 // the cabinet it starts in, for messages
+    size_t seq = 0;                      // position in cabinet order (header order through the set)
     size_t order = 0;                    // folder position in the set
-    std::optional<std::string> blocked;  // why it cannot be extracted
-    std::string note;                    // added to an error message
+    std::optional<std::string> blocked;  // why it cannot be extracted (an error)
+    std::optional<std::string> keptBack;  // why it is not extracted (a warning)
+    std::string note;                     // added to an error message
+    int same = -1;                        // index into the groups of entries of one name
 };
+
+// The CPUs this process may run on: its affinity mask, and a cgroup's CPU quota if lower.
+size_t usableCpus();
 
 class Extractor {
 public:
     Extractor(const Options& o, Reporter& r, CabinetSet& s, Destination& dest)
-        : report_(r), set_(s), dest_(dest), out_(STDOUT_FILENO), overwriteAll_(o.overwrite) {}
+        : report_(r),
+          set_(s),
+          dest_(dest),
+          out_(STDOUT_FILENO),
+          overwriteGiven_(o.overwrite),
+          overwriteAll_(o.overwrite) {}
 
     // The entries of the cabinets asked for that match (all when the matcher is empty).
     void select(NameMatcher& matcher);
@@ -65,8 +76,18 @@ private:
     static constexpr size_t kQueuedFileMax = 1 << 20;    // larger files are written directly
     static constexpr size_t kQueuedBytesMax = 64 << 20;  // memory the queue may hold
 
+    // Entries of one target name, with /Y: the one of the highest cabinet order that was
+    // put in place so far, so that a slower thread never replaces a later entry's file.
+    struct SameName {
+        std::string leaf;  // spelled as the first entry spells it
+        std::optional<size_t> placed;
+    };
+
     void loadEarlier();
     void loadLater();
+    // Several entries with one target name: without /Y the first is extracted and the others
+    // are kept back; with /Y each replaces the one before it in cabinet order.
+    void settleSameNames();
     bool mayReplace(const std::string& shown);
     // Checks the name and finds its folder; nothing when the job is done with (reported).
     std::optional<Target> prepare(Job& job);
@@ -85,6 +106,9 @@ private:
     OutBuffer out_;
     const bool interactive_ = ::isatty(STDIN_FILENO) != 0;
     std::vector<Job> jobs_;
+    std::vector<SameName> sameNames_;
+    std::mutex sameLock_;
+    const bool overwriteGiven_;
     bool overwriteAll_;
 };
 
