@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_controller.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/file_selection.h"
 #include "platform/dos_drives.h"
@@ -102,22 +103,23 @@ int main(int argc, char** argv) {
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
 
     QTemporaryDir dir;
-    platform::DosDrives::instance().reset(
-        drives::DriveMap::parse("C=" + dir.path().toStdString()));
+    platform::DosDrives::instance().reset(drives::DriveMap::parse("C=" + dir.path().toStdString()));
     const std::string file = dir.path().toStdString() + "/big.caf";
     writeListFile(file, entries, cabinets);
 
     ui::MainWindow w;
     w.Load();
-    auto* sel = new extraction::FileSelection(w);
-    auto* reader = new catalogue::ListFileReader(
-        w, {[sel]() -> ui::CatalogueListView& { return sel->ActiveFileList(); },
-            [sel] { sel->UpdateSelectionCount(); }});
+    app::MainController controller(w);
+    extraction::FileSelection* sel = controller.selection;
+    catalogue::ListFileReader* reader = controller.reader;
+    auto activeView = [&]() -> ui::CatalogueListView& {
+        return sel->SelectMode() == 2 ? *w.fileList2 : *w.fileList1;
+    };
     w.show();
     QApplication::processEvents();
 
     auto paint = [&] {
-        sel->ActiveFileList().viewport()->repaint();
+        activeView().viewport()->repaint();
         w.cabinetList->viewport()->repaint();
     };
 
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
     bench("cabinet click",
           [&] { w.cabinetList->setRowSelected(3, !w.cabinetList->isRowSelected(3)); });
     bench("file click", [&] {
-        ui::CatalogueListView& files = sel->ActiveFileList();
+        ui::CatalogueListView& files = activeView();
         files.setRowSelected(500, !files.isRowSelected(500));
     });
     sel->SelectAll();

@@ -1,9 +1,11 @@
 #pragma once
 
-// Puts the main window's parts together: the selection, the catalogue reader, the jobs,
-// the window's behaviour and its life cycle. Everything is owned by the window.
+// Puts the main window's parts together: the job control, the window's ports for the jobs,
+// the selection, the catalogue reader, the jobs, the window's behaviour and its life cycle,
+// and the wiring between them. Everything is owned by the window.
 
 namespace brimlet::catalogue {
+class JobControl;
 class ListFileCreator;
 class ListFileReader;
 }  // namespace brimlet::catalogue
@@ -14,6 +16,7 @@ class FileSelection;
 namespace brimlet::ui {
 class MainWindow;
 class MainWindowBehaviour;
+class WindowPorts;
 }  // namespace brimlet::ui
 
 namespace brimlet::app {
@@ -24,6 +27,8 @@ struct MainController {
     explicit MainController(ui::MainWindow& window);
 
     ui::MainWindow& window;
+    catalogue::JobControl* jobs;
+    ui::WindowPorts* ports;
     extraction::FileSelection* selection;
     catalogue::ListFileReader* reader;
     catalogue::ListFileCreator* creator;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "catalogue/job_scope.h"
 #include "extraction/file_selection.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
@@ -38,17 +39,21 @@ void write(const QString& section, const QString& key, const QString& value) {
 
 }  // namespace
 
-MainWindowLife::MainWindowLife(ui::MainWindow& window, extraction::FileSelection& selection)
-    : QObject(&window), w_(window), selection_(selection) {
+MainWindowLife::MainWindowLife(ui::MainWindow& window, extraction::FileSelection& selection,
+                               catalogue::JobControl& jobs)
+    : QObject(&window), w_(window), selection_(selection), jobs_(jobs) {
+    SavedWindowWidth = w_.width();  // the load handling takes them again
+    SavedWindowHeight = w_.height();
     timer_.setInterval(kTimerMs);
     connect(&timer_, &QTimer::timeout, this, &MainWindowLife::timerTick);
     timer_.start();
     w_.installEventFilter(this);
     qApp->installEventFilter(this);  // the window sees key presses before its controls
-    connect(w_.exitButton, &QPushButton::clicked, this, [this] {
-        w_.close();
-        QCoreApplication::quit();
-    });
+    connect(w_.exitButton, &QPushButton::clicked, this, &MainWindowLife::RequestEnd);
+    // A close that arrived during a job is carried out once the job has ended.
+    connect(&jobs_, &catalogue::JobControl::endRequested, this, &MainWindowLife::RequestEnd);
+    // However the event loop ends, the settings are written.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindowLife::unloadHandling);
 }
 
 MainWindowLife::~MainWindowLife() {
@@ -142,6 +147,13 @@ void MainWindowLife::AboutHandling() {
     timer_.setInterval(kTimerMs);
 }
 
+void MainWindowLife::RequestEnd() {
+    if (jobs_.deferClose())
+        return;
+    w_.close();
+    QCoreApplication::quit();
+}
+
 void MainWindowLife::unloadHandling() {
     if (unloaded_)
         return;
@@ -166,6 +178,12 @@ bool MainWindowLife::eventFilter(QObject* watched, QEvent* event) {
                 resizeHandling();
                 break;
             case QEvent::Close:
+                // Nothing may be unloaded while a job's frames are on the stack: the close
+                // counts as Abort and is carried out when the job has ended.
+                if (jobs_.deferClose()) {
+                    event->ignore();
+                    return true;
+                }
                 unloadHandling();
                 break;
             default:

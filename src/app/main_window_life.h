@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QTimer>
 
+namespace brimlet::catalogue {
+class JobControl;
+}
 namespace brimlet::extraction {
 class FileSelection;
 }
@@ -19,7 +22,8 @@ namespace brimlet::app {
 class MainWindowLife : public QObject {
     Q_OBJECT
 public:
-    MainWindowLife(ui::MainWindow& window, extraction::FileSelection& selection);
+    MainWindowLife(ui::MainWindow& window, extraction::FileSelection& selection,
+                   catalogue::JobControl& jobs);
     ~MainWindowLife() override;
 
     // The load handling; runs before the window is first shown.
@@ -28,6 +32,10 @@ public:
     void RefreshTitle();
     // The About button: the about window, modal, kept in front by the timer while open.
     void AboutHandling();
+    // The program is to end (Exit, the end of the session, a termination signal): the window
+    // unloads and the event loop ends. During a job this counts as Abort, and the window
+    // unloads once the job has ended.
+    void RequestEnd();
 
     bool AboutWindowOpen = false;
     int SavedWindowWidth = 0;
@@ -44,6 +52,7 @@ private:
 
     ui::MainWindow& w_;
     extraction::FileSelection& selection_;
+    catalogue::JobControl& jobs_;
     QTimer timer_;
     bool unloaded_ = false;
 };

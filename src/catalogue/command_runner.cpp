@@ -2,12 +2,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QLabel>
-#include <QPushButton>
 
 #include <cerrno>
 #include <cstring>
 
+#include "helpers/messages.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
 #include "platform/dos_drives.h"
@@ -15,13 +14,10 @@
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
 #include "platform/win_exec.h"
-#include "ui/progress_window.h"
 
 namespace brimlet::catalogue {
 
 namespace {
-
-using brimlet::ui::ProgressWindow;
 
 // How long one pass of the wait blocks on the program before the windows get their turn:
 // short enough that Abort and repaints are handled at once, long enough that the wait
@@ -29,11 +25,6 @@ using brimlet::ui::ProgressWindow;
 constexpr int kWaitSliceMs = 10;
 
 const QString kBatchName = QStringLiteral("brimrun.bat");
-
-void centre(ProgressWindow& window, QLabel* line) {
-    line->adjustSize();
-    line->move((window.width() - line->width()) / 2, line->y());
-}
 
 DosJobEnd endOf(const platform::ProgramOutcome& outcome) {
     DosJobEnd end;
@@ -63,69 +54,22 @@ QString systemText(int error) {
 
 void reportWriteError(QWidget* parent, const QString& description) {
     platform::SetScreenPointer(platform::kPointerNormal);
-    const QString crLf = helpers::Process().CrLf;
-    platform::ShowMessage(
-        parent,
-        {helpers::MessageTitle(), QStringLiteral("An Error occurred: ") + crLf + crLf + description,
-         platform::MessageIcon::Stop, platform::MessageButtons::Ok});
+    helpers::ShowStop(parent, helpers::texts::ErrorOccurred(description));
 }
 
 }  // namespace
 
-void PrepareProgressWindow(ProgressWindow& window, JobState& job, const QString& status,
-                           const std::optional<QString>& target) {
-    QLabel* statusLine = window.statusLine();
-    statusLine->setText(status);
-    centre(window, statusLine);
-
-    QLabel* targetLine = window.targetLine();
-    if (target) {
-        targetLine->setText(QStringLiteral("To ") + platform::UpperCase(*target));
-        centre(window, targetLine);
-        targetLine->show();
-    } else {
-        targetLine->hide();
-    }
-
-    job.baseLine = window.marker(0)->y() + 1;
-    const int unit = statusLine->width() / 10;
-    const int left = statusLine->x();
-    for (int j = 0; j < ProgressWindow::kMarkerCount; ++j) {
-        QWidget* marker = window.marker(j);
-        marker->setGeometry(left + j * unit, job.baseLine, unit + 2, marker->height());
-    }
-
-    QPushButton* abort = window.abortButton();
-    abort->setEnabled(true);
-    abort->setDefault(true);  // Esc presses it too: the window's reject() does
-    window.setAbortMark(QString());
-
-    window.show();
-    window.repaint();
-}
-
-void StepProgressMarkers(ProgressWindow& window, JobState& job) {
-    if (job.raisedMarker >= 0) {
-        QWidget* back = window.marker(job.raisedMarker);
-        back->move(back->x(), job.baseLine);
-    }
-    job.raisedMarker = job.raisedMarker + 1 > 9 ? 0 : job.raisedMarker + 1;
-    QWidget* raised = window.marker(job.raisedMarker);
-    raised->move(raised->x(), job.baseLine + job.displacement);
-    job.displacement = -job.displacement;
-}
-
-DosJobEnd RunDosJob(ProgressWindow& window, JobState& job, const QString& commandLine, int show) {
-    QWidget* owner = window.parentWidget() ? window.parentWidget() : &window;
+DosJobEnd RunDosJob(const ProgressLookup& progress, JobState& job, const QString& commandLine,
+                    int show, QWidget* owner) {
     const platform::ExecStart start = platform::StartProgram(commandLine, show, owner);
     job.instanceHandle = start.handle;
-    job.raisedMarker = -1;
-    job.displacement = 5;
 
     while (platform::GetModuleUsage(job.instanceHandle) > 0) {
         platform::WaitForModule(job.instanceHandle, kWaitSliceMs);
         QCoreApplication::processEvents();  // a press of Abort is handled here
-        StepProgressMarkers(window, job);
+        // Whatever happened in the events, the window is looked up afresh.
+        if (ProgressDisplay* window = progress ? progress() : nullptr)
+            window->stepMarkers();
     }
 
     if (start.handle < 32) {

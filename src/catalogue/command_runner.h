@@ -6,11 +6,12 @@
 // user's abort request in the window's mark for the caller. Commands whose output goes into
 // a file run through the one-line batch file "brimrun.bat" (WriteBatchFile).
 //
-// A job, as the callers drive it:
-//   JobState job;
-//   PrepareProgressWindow(*progress, job, status, target);
-//   DosJobEnd end = RunDosJob(*progress, job, commandLine, show);
-//   ... progress->abortMark() == "X": the user asked to abort (the program ran to its end)
+// A job, as the callers drive it (JobScope: job_scope.h):
+//   JobScope scope(control, window, JobScope::Kind::Job);
+//   scope.loadProgress().prepare(status, target);
+//   JobState run;
+//   DosJobEnd end = RunDosJob(scope.progressLookup(), run, commandLine, show, owner);
+//   ... scope.aborted(): the user asked to abort (the program ran to its end)
 //   ... !end.succeeded(): tell the user end.errorText
 //
 // Abort never stops the program: the wait always lasts until it has ended.
@@ -20,21 +21,15 @@
 
 #include <optional>
 
-class QWidget;
+#include "catalogue/job_window.h"
 
-namespace brimlet::ui {
-class ProgressWindow;
-}
+class QWidget;
 
 namespace brimlet::catalogue {
 
-// The state of one job's marker animation, held by the caller for the job's duration.
-// Positions are pixels of the progress window.
+// One run of a program, held by the caller while it runs.
 struct JobState {
     int instanceHandle = 0;  // the started program's handle (an error code below 32)
-    int raisedMarker = -1;   // the marker off the base line; -1: none
-    int displacement = 5;    // the raised marker's offset; negated after every step
-    int baseLine = 0;        // the top of the marker row
 };
 
 // How the started program ended. Windows reported every command as run; this tells a
@@ -55,21 +50,12 @@ struct DosJobEnd {
     bool succeeded() const { return how == How::Exited && exitStatus == 0; }
 };
 
-// Sets and centres the status line; "To " and the target in upper case on the target line
-// (or hides it); lines the ten markers up under the status line; enables Abort as the
-// default and cancel button; clears the abort mark; shows and repaints the window.
-void PrepareProgressWindow(ui::ProgressWindow& window, JobState& job, const QString& status,
-                           const std::optional<QString>& target);
-
-// One animation step: the raised marker back to the base line, the next one (after 9
-// comes 0) moved by the displacement, the displacement negated.
-void StepProgressMarkers(ui::ProgressWindow& window, JobState& job);
-
-// Starts the command (show 1: with a console window owned by the main window, 0: hidden)
-// and returns when the started program has ended; at once when it cannot be started. The
-// window stays responsive (Abort is processed here) and the markers move meanwhile.
-DosJobEnd RunDosJob(ui::ProgressWindow& window, JobState& job, const QString& commandLine,
-                    int show);
+// Starts the command (show 1: with a console window owned by `owner`, 0: hidden) and
+// returns when the started program has ended; at once when it cannot be started. The
+// windows stay responsive (Abort is processed here) and the markers of the progress window
+// that `progress` finds after each yield move meanwhile.
+DosJobEnd RunDosJob(const ProgressLookup& progress, JobState& job, const QString& commandLine,
+                    int show, QWidget* owner);
 
 // Writes "brimrun.bat" into the DOS-form directory: an old file of that name is replaced by
 // one holding exactly the command line and CR LF. Returns the batch file's DOS path; when it

@@ -4,22 +4,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 
-#include "helpers/path_helpers.h"
-#include "helpers/process_values.h"
 #include "catalogue/command_runner.h"
+#include "catalogue/job_scope.h"
 #include "catalogue/list_file_reader.h"
 #include "catalogue/listing_converter.h"
+#include "helpers/messages.h"
+#include "helpers/path_helpers.h"
+#include "helpers/process_values.h"
 #include "platform/atomic_file.h"
 #include "platform/command_line.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
-#include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
-#include "ui/hint_line.h"
-#include "ui/main_window.h"
-#include "ui/progress_window.h"
 
 namespace brimlet::catalogue {
 
@@ -47,11 +44,6 @@ void removeFile(const QString& dos) {
         QFile::remove(native);
 }
 
-void stopBox(QWidget* parent, const QString& text) {
-    platform::ShowMessage(parent, {helpers::MessageTitle(), text, platform::MessageIcon::Stop,
-                                   platform::MessageButtons::Ok});
-}
-
 }  // namespace
 
 ListingNames DeriveListingNames(const QString& cabinetDirectory, const QString& cabinetFile,
@@ -59,7 +51,8 @@ ListingNames DeriveListingNames(const QString& cabinetDirectory, const QString& 
     ListingNames names;
     const QString cabinetDir = helpers::AddBackslash(cabinetDirectory);
     names.cabinetPath = cabinetDir + cabinetFile;
-    names.rawListing = helpers::AddBackslash(listDirectory) + helpers::FileBaseName(cabinetFile) + ".CAL";
+    names.rawListing =
+        helpers::AddBackslash(listDirectory) + helpers::FileBaseName(cabinetFile) + ".CAL";
     const char* extension = temporary ? "ctf" : chained ? "caf" : "ccf";
     names.listFile = names.rawListing.chopped(3) + extension;
     names.temporary = temporary;
@@ -70,82 +63,67 @@ ListingNames DeriveListingNames(const QString& cabinetDirectory, const QString& 
     return names;
 }
 
-ListFileCreator::ListFileCreator(ui::MainWindow& window, ListFileReader& reader)
-    : QObject(&window), w_(window), reader_(reader) {}
-
-bool ListFileCreator::ConfirmAndRead() {
-    const platform::MessageAnswer answer = platform::ShowMessage(
-        &w_, {helpers::MessageTitle(), QStringLiteral("Start Reading Directory Now?"),
-              platform::MessageIcon::Question, platform::MessageButtons::OkCancel});
-    if (answer != platform::MessageAnswer::Ok)
-        return false;
-    w_.bt_readdir->click();
-    return true;
-}
+ListFileCreator::ListFileCreator(JobControl& jobs, JobWindow& window, ListFileReader& reader,
+                                 RequestSource request, QObject* parent)
+    : QObject(parent),
+      jobs_(jobs),
+      window_(window),
+      reader_(reader),
+      request_(std::move(request)) {}
 
 void ListFileCreator::CreateListFile() {
-    const QString& crLf = helpers::Process().CrLf;
-    ui::ShowHint(w_, QStringLiteral("Creating CAB List File..."));
+    if (jobs_.running())
+        return;
+    const ListingRequest request = request_();
+    window_.showHint(QStringLiteral("Creating CAB List File..."));
+    QWidget* parent = window_.jobParent();
 
-    const QString cabinetDir = w_.cabDir->path();
-    if (!helpers::DirectoryExists(cabinetDir) ||
-        !platform::DosDrives::instance().setCurrentDirectory(cabinetDir)) {
-        stopBox(&w_, "CAB File Drive/Path" + crLf + platform::UpperCase(cabinetDir) + crLf +
-                         "is Invalid !" + crLf + crLf + "Maybe inserting Disk or CD might help...");
+    if (!helpers::DirectoryExists(request.cabinetDirectory) ||
+        !platform::DosDrives::instance().setCurrentDirectory(request.cabinetDirectory)) {
+        helpers::ShowStop(parent, helpers::texts::InvalidCabinetFolder(request.cabinetDirectory));
         return;
     }
-    const QString listDir = w_.listDir->path();
-    if (!helpers::DirectoryExists(listDir)) {
-        stopBox(&w_, "Destination Directory for List File" + crLf + platform::UpperCase(listDir) +
-                         crLf + "is Invalid !" + crLf + crLf +
-                         "Did you Remove that Directory or is it on Disk or CD ?");
+    if (!helpers::DirectoryExists(request.listDirectory)) {
+        helpers::ShowStop(parent, helpers::texts::InvalidListFileFolder(request.listDirectory));
         return;
     }
     // Without a chosen cabinet the tool would be asked to list the folder itself.
-    const QString cabinetFile = w_.fileChooser->fileName();
-    if (cabinetFile.isEmpty()) {
-        stopBox(&w_, "No CAB File selected !" + crLf + crLf +
-                         "Please choose a Cabinet File in the file list first.");
+    if (request.cabinetFile.isEmpty()) {
+        helpers::ShowStop(parent, helpers::texts::NoCabinetChosen());
         return;
     }
 
-    w_.setEnabled(false);
-    platform::SetScreenPointer(platform::kPointerHourglass);
-    auto endJob = [this] {
-        platform::SetScreenPointer(platform::kPointerNormal);
-        if (w_.ProgressWindowLoaded())
-            w_.UnloadProgressWindow();
-        w_.setEnabled(true);
-        w_.show();
-        w_.repaint();
-    };
+    JobScope job(jobs_, window_, JobScope::Kind::Job);
+    if (job.started())
+        run(job, request);
+}
 
-    const bool chained = w_.chainedCheck->isChecked();
-    const ListingNames names = DeriveListingNames(cabinetDir, cabinetFile, listDir, chained,
-                                                  w_.temporaryCheck->isChecked());
+void ListFileCreator::run(JobScope& job, const ListingRequest& request) {
+    const QString& crLf = helpers::Process().CrLf;
+    const ListingNames names =
+        DeriveListingNames(request.cabinetDirectory, request.cabinetFile, request.listDirectory,
+                           request.chained, request.temporary);
 
-    const std::optional<QString> batch = WriteBatchFile(listDir, names.commandLine, &w_);
-    if (!batch) {
-        endJob();
+    const std::optional<QString> batch =
+        WriteBatchFile(request.listDirectory, names.commandLine, window_.jobParent());
+    if (!batch)
         return;
-    }
     removeFile(names.rawListing);
 
-    QPointer<ui::ProgressWindow> progress = &w_.LoadProgressWindow();
-    JobState job;
-    PrepareProgressWindow(*progress, job,
-                          "Reading Directory of " + platform::UpperCase(names.cabinetPath) +
-                              (chained ? " and Chained" : ""),
-                          listDir);
-    const DosJobEnd end = RunDosJob(*progress, job, platform::QuoteArgument(*batch),
-                                    w_.listingConsoleCheck->isChecked() ? 1 : 0);
+    job.loadProgress().prepare("Reading Directory of " + platform::UpperCase(names.cabinetPath) +
+                                   (request.chained ? " and Chained" : ""),
+                               request.listDirectory);
+    JobState run;
+    const DosJobEnd end = RunDosJob(job.progressLookup(), run, platform::QuoteArgument(*batch),
+                                    request.showConsole ? 1 : 0, window_.jobParent());
     removeFile(*batch);
     QCoreApplication::processEvents();
 
     // Abort during the tool's run: the tool has finished; its listing stays where it is and
-    // nothing else is written.
-    if (progress && progress->abortMark() == "X") {
-        endJob();
+    // nothing else is written. When the program is closing, the listing goes too.
+    if (job.aborted()) {
+        if (job.closing())
+            removeFile(names.rawListing);
         return;
     }
 
@@ -166,17 +144,16 @@ void ListFileCreator::CreateListFile() {
     if (!failure.isEmpty()) {
         removeFile(names.rawListing);
         platform::SetScreenPointer(platform::kPointerNormal);
-        w_.UnloadProgressWindow();
-        reportListingFailure(names, failure);
-        endJob();
+        window_.unloadProgress();
+        helpers::ShowStop(window_.jobParent(),
+                          helpers::texts::ListingFailed(names.cabinetPath, failure));
         return;
     }
 
-    convert(names, job);
-    endJob();
+    convert(job, names);
 }
 
-void ListFileCreator::convert(const ListingNames& names, JobState& job) {
+void ListFileCreator::convert(JobScope& job, const ListingNames& names) {
     const QString& crLf = helpers::Process().CrLf;
 
     QFile raw(nativeOf(names.rawListing));
@@ -192,8 +169,6 @@ void ListFileCreator::convert(const ListingNames& names, JobState& job) {
 
     // The markers go on from the wait, one step per ten lines, moved when the events get
     // their turn (a look at the events per line would cost more than the line).
-    QPointer<ui::ProgressWindow> progress =
-        w_.ProgressWindowLoaded() ? &w_.LoadProgressWindow() : nullptr;
     QElapsedTimer sinceYield;
     sinceYield.start();
     qint64 lastStep = 0;
@@ -202,12 +177,11 @@ void ListFileCreator::convert(const ListingNames& names, JobState& job) {
             return true;
         QCoreApplication::processEvents();
         sinceYield.restart();
-        if (!progress)
-            return true;
-        if (progress->abortMark() == "X")
+        if (job.aborted())
             return false;
-        if (line / 10 != lastStep) {
-            StepProgressMarkers(*progress, job);
+        ProgressDisplay* progress = job.progress();
+        if (progress && line / 10 != lastStep) {
+            progress->stepMarkers();
             lastStep = line / 10;
         }
         return true;
@@ -216,7 +190,7 @@ void ListFileCreator::convert(const ListingNames& names, JobState& job) {
     // Abort asked for while the last lines were converted still counts: the list file then
     // keeps the count 00000, as one stopped halfway does.
     QCoreApplication::processEvents();
-    const bool aborted = !converted.complete || (progress && progress->abortMark() == "X");
+    const bool aborted = !converted.complete || job.aborted();
     QByteArray& bytes = converted.listFile;
     if (aborted)
         bytes.replace(0, kEntryCountDigits, QByteArray(kEntryCountDigits, '0'));
@@ -232,23 +206,16 @@ void ListFileCreator::convert(const ListingNames& names, JobState& job) {
     }
 
     if (!aborted)
-        reader_.ReadListFile(names.listFile, true);
+        reader_.ReadListFile(job, names.listFile, true);
     if (names.temporary)
         removeFile(names.listFile);
-}
-
-void ListFileCreator::reportListingFailure(const ListingNames& names, const QString& errorText) {
-    const QString& crLf = helpers::Process().CrLf;
-    stopBox(&w_, "Reading Directory of" + crLf + platform::UpperCase(names.cabinetPath) + crLf +
-                     "failed:" + crLf + crLf + errorText);
 }
 
 void ListFileCreator::reportFileProblem(const QString& what, const QString& path,
                                         const QString& why) {
     platform::SetScreenPointer(platform::kPointerNormal);
-    w_.UnloadProgressWindow();
-    const QString& crLf = helpers::Process().CrLf;
-    stopBox(&w_, what + crLf + platform::UpperCase(path) + crLf + why);
+    window_.unloadProgress();
+    helpers::ShowStop(window_.jobParent(), helpers::texts::FileProblem(what, path, why));
 }
 
 }  // namespace brimlet::catalogue

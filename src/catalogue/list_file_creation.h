@@ -12,14 +12,25 @@
 #include <QObject>
 #include <QString>
 
-namespace brimlet::ui {
-class MainWindow;
-}
+#include <functional>
 
 namespace brimlet::catalogue {
 
+class JobControl;
+class JobScope;
+class JobWindow;
 class ListFileReader;
 struct JobState;
+
+// What the user chose for a listing, as the main window gives it.
+struct ListingRequest {
+    QString cabinetDirectory;  // DOS form
+    QString cabinetFile;       // the chosen file name, or empty
+    QString listDirectory;     // DOS form
+    bool chained = false;      // "Incl. Chained CABs"
+    bool temporary = false;    // "Temporary List File"
+    bool showConsole = false;  // "Show DOS-Window" for the listing
+};
 
 // The names one job works with, from the main window's choosers and check boxes.
 struct ListingNames {
@@ -40,24 +51,25 @@ ListingNames DeriveListingNames(const QString& cabinetDirectory, const QString& 
 class ListFileCreator : public QObject {
     Q_OBJECT
 public:
-    // Owned by the main window; reads through `reader`.
-    ListFileCreator(ui::MainWindow& window, ListFileReader& reader);
+    using RequestSource = std::function<ListingRequest()>;
 
-    // The whole job, from the inputs in the main window ("&Read CAB Directory" while the
-    // file type is "Cabinet File").
+    // Reads through `reader`; `request` gives the user's choices when a job starts.
+    ListFileCreator(JobControl& jobs, JobWindow& window, ListFileReader& reader,
+                    RequestSource request, QObject* parent = nullptr);
+
+    // The whole job ("&Read CAB Directory" while the file type is "Cabinet File"); does
+    // nothing while another job runs.
     void CreateListFile();
 
-    // A double click on a cabinet in the file chooser: asks "Start Reading Directory Now?"
-    // and on OK presses the Read button. True when it was pressed.
-    bool ConfirmAndRead();
-
 private:
-    void convert(const ListingNames& names, JobState& job);
-    void reportListingFailure(const ListingNames& names, const QString& errorText);
+    void run(JobScope& job, const ListingRequest& request);
+    void convert(JobScope& job, const ListingNames& names);
     void reportFileProblem(const QString& what, const QString& path, const QString& why);
 
-    ui::MainWindow& w_;
+    JobControl& jobs_;
+    JobWindow& window_;
     ListFileReader& reader_;
+    RequestSource request_;
 };
 
 }  // namespace brimlet::catalogue

@@ -1,19 +1,19 @@
 #include "catalogue/list_file_reader.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
 
+#include "catalogue/catalogue_model.h"
+#include "catalogue/catalogue_window.h"
+#include "catalogue/job_scope.h"
+#include "catalogue/list_file_text.h"
+#include "helpers/messages.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
-#include "catalogue/command_runner.h"
-#include "catalogue/list_file_text.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
-#include "platform/message_seam.h"
-#include "ui/main_window.h"
-#include "ui/progress_window.h"
+#include "platform/screen_pointer.h"
 
 namespace brimlet::catalogue {
 
@@ -21,30 +21,13 @@ namespace {
 
 constexpr int kYieldMs = 5;  // the longest stretch of work between two looks at the events
 
-void setTextGrey(QWidget* control, bool grey) {
-    if (auto* dir = qobject_cast<ui::DirectoryChooser*>(control)) {
-        dir->setGreyText(grey);
-        return;
-    }
-    QPalette p = control->palette();
-    const QPalette app = QApplication::palette();
-    const QColor colour = grey ? app.color(QPalette::Disabled, QPalette::Text)
-                               : app.color(QPalette::Active, QPalette::Text);
-    p.setColor(QPalette::Text, colour);
-    p.setColor(QPalette::ButtonText, colour);
-    control->setPalette(p);
+void replaceRows(CatalogueModel& model, CatalogueRows rows) {
+    model.beginBulkChange();
+    model.rows() = std::move(rows);
+    model.endBulkChange();
 }
 
 }  // namespace
-
-void EnableWithLabel(QWidget* control, QLabel* label, int value) {
-    const bool on = value != 0;
-    if (control->isEnabled() == on)
-        return;
-    setTextGrey(control, !on);
-    label->setEnabled(on);
-    control->setEnabled(on);
-}
 
 bool ParseListFileBody(QStringView text, qsizetype start, CatalogueRows& files,
                        CatalogueRows& cabinets, const std::function<bool(qint64 line)>& keepGoing) {
@@ -80,20 +63,22 @@ bool ParseListFileBody(QStringView text, qsizetype start, CatalogueRows& files,
     return keepGoing(line);
 }
 
-ListFileReader::ListFileReader(ui::MainWindow& window, SelectionHooks selection)
-    : QObject(&window), w_(window), selection_(std::move(selection)) {}
+ListFileReader::ListFileReader(JobControl& jobs, JobWindow& window, CatalogueWindow& catalogue,
+                               QObject* parent)
+    : QObject(parent), jobs_(jobs), window_(window), catalogue_(catalogue) {}
 
 void ListFileReader::clearCatalogue() {
-    ui::CatalogueListView& files = selection_.activeFileList();
-    files.catalogue().beginBulkChange();
-    files.rows().clear();
-    files.catalogue().endBulkChange();
-    w_.cabinetList->catalogue().beginBulkChange();
-    w_.cabinetList->rows().clear();
-    w_.cabinetList->catalogue().endBulkChange();
+    replaceRows(catalogue_.fileCatalogue(), CatalogueRows());
+    replaceRows(catalogue_.cabinetCatalogue(), CatalogueRows());
 }
 
 void ListFileReader::ReadListFile(const QString& path, bool showProgress) {
+    JobScope job(jobs_, window_, JobScope::Kind::Read);
+    if (job.started())
+        ReadListFile(job, path, showProgress);
+}
+
+void ListFileReader::ReadListFile(JobScope& job, const QString& path, bool showProgress) {
     const QString native = platform::DosDrives::instance().toNative(path);
     QFile file(native);
     QByteArray bytes;
@@ -114,16 +99,14 @@ void ListFileReader::ReadListFile(const QString& path, bool showProgress) {
     if (!opened || !hasHeader) {
         // Nothing to show: tell the user, and leave no half of an old catalogue behind.
         clearCatalogue();
-        UpdateCatalogueCounts();
-        if (w_.ProgressWindowLoaded())
-            w_.UnloadProgressWindow();
-        const QString& crLf = helpers::Process().CrLf;
-        const QString reason = !opened ? "cannot be read:" + crLf + file.errorString()
-                                       : "is not a list file (it has no header line).";
-        platform::ShowMessage(&w_,
-                              {helpers::MessageTitle(),
-                               "The List File" + crLf + platform::UpperCase(path) + crLf + reason,
-                               platform::MessageIcon::Stop, platform::MessageButtons::Ok});
+        catalogue_.UpdateCatalogueCounts();
+        window_.unloadProgress();
+        const QString reason =
+            !opened ? "cannot be read:" + helpers::Process().CrLf + file.errorString()
+                    : "is not a list file (it has no header line).";
+        platform::SetScreenPointer(platform::kPointerNormal);
+        helpers::ShowStop(window_.jobParent(),
+                          helpers::texts::FileProblem("The List File", path, reason));
         return;
     }
 
@@ -132,30 +115,24 @@ void ListFileReader::ReadListFile(const QString& path, bool showProgress) {
 
     SuppressChooserChange = true;
     const QString cabinetDir = helpers::ParentDirectory(CurrentCabinetPath);
-    if (helpers::DirectoryExists(helpers::AddBackslash(cabinetDir))) {
-        w_.cabDrive->setDrive(CurrentCabinetPath);
-        w_.cabDir->setPath(cabinetDir.endsWith(':') ? cabinetDir + '\\' : cabinetDir);
-    }
+    if (helpers::DirectoryExists(helpers::AddBackslash(cabinetDir)))
+        catalogue_.showCabinetFolder(cabinetDir.endsWith(':') ? cabinetDir + '\\' : cabinetDir);
     SuppressChooserChange = false;
 
     if (!showProgress && parsed.entryCount - 150 > 100)
         showProgress = true;
-    ui::ProgressWindow* progress = nullptr;
-    JobState job;
     if (showProgress) {
-        progress = &w_.LoadProgressWindow();
+        ProgressDisplay& progress = job.loadProgress();
         const QString ending = platform::UpperCase(path.right(3));
-        QString status = progress->statusLine()->text();
+        QString status = progress.status();
         if (ending == "CCF")
             status = "Reading List File " + platform::UpperCase(path);
-        if (ending == "CAF") {
+        if (ending == "CAF")
             status = "Reading List File " + platform::UpperCase(path) + " and chained";
-        }
-        PrepareProgressWindow(*progress, job, status, std::nullopt);
+        progress.prepare(status, std::nullopt);
     }
 
-    ui::CatalogueListView& fileList = selection_.activeFileList();
-    fileList.setUpdatesEnabled(false);
+    catalogue_.setFileListsPainting(false);
     clearCatalogue();
 
     CatalogueRows files;
@@ -164,11 +141,12 @@ void ListFileReader::ReadListFile(const QString& path, bool showProgress) {
     qint64 lastStep = 0;
     auto keepGoing = [&](qint64 line) {
         QCoreApplication::processEvents();
-        if (progress && progress->abortMark() == "X")
+        if (job.aborted())
             return false;
         // The markers move by one step per ten lines, at most once per look at the events.
+        ProgressDisplay* progress = showProgress ? job.progress() : nullptr;
         if (progress && line / 10 != lastStep) {
-            StepProgressMarkers(*progress, job);
+            progress->stepMarkers();
             lastStep = line / 10;
         }
         return true;
@@ -178,41 +156,16 @@ void ListFileReader::ReadListFile(const QString& path, bool showProgress) {
 
     if (complete) {
         files.sortByName();
-        fileList.catalogue().beginBulkChange();
-        fileList.rows() = std::move(files);
-        fileList.catalogue().endBulkChange();
+        replaceRows(catalogue_.fileCatalogue(), std::move(files));
     }
-    fileList.setUpdatesEnabled(true);
+    catalogue_.setFileListsPainting(true);
     if (complete) {
-        w_.cabinetList->setUpdatesEnabled(false);
-        w_.cabinetList->catalogue().beginBulkChange();
-        w_.cabinetList->rows() = std::move(cabinets);
-        w_.cabinetList->catalogue().endBulkChange();
-        w_.cabinetList->setUpdatesEnabled(true);
+        catalogue_.setCabinetListPainting(false);
+        replaceRows(catalogue_.cabinetCatalogue(), std::move(cabinets));
+        catalogue_.setCabinetListPainting(true);
     }
-    UpdateCatalogueCounts();
-    w_.UnloadProgressWindow();
-}
-
-void ListFileReader::UpdateCatalogueCounts() {
-    selection_.updateSelectionCount();
-    ui::CatalogueListView& files = selection_.activeFileList();
-    const int fileRows = files.rows().size();
-    if (fileRows == 0) {
-        w_.extractButton->setEnabled(false);
-        w_.extractionConsoleCheck->setEnabled(false);
-    }
-    w_.li_files->setText(QString::number(fileRows) + " &File(s) in Cabinet:");
-    w_.li_files->adjustSize();
-    files.setEnabled(fileRows != 0);
-    w_.li_files->setEnabled(fileRows != 0);
-    EnableWithLabel(w_.extractDrive, w_.extractDriveLabel, fileRows);
-    EnableWithLabel(w_.extractDir, w_.extractDirLabel, fileRows);
-    const int cabinetRows = w_.cabinetList->rows().size();
-    w_.li_cabs->setText(QString::number(cabinetRows) + " &Cabinet(s):");
-    w_.li_cabs->adjustSize();
-    w_.cabinetList->setEnabled(cabinetRows != 0);
-    w_.li_cabs->setEnabled(cabinetRows != 0);
+    catalogue_.UpdateCatalogueCounts();
+    window_.unloadProgress();
 }
 
 }  // namespace brimlet::catalogue

@@ -9,28 +9,13 @@
 
 #include <functional>
 
-class QLabel;
-class QWidget;
-
-namespace brimlet::ui {
-class CatalogueListView;
-class MainWindow;
-}  // namespace brimlet::ui
-
 namespace brimlet::catalogue {
 
 class CatalogueRows;
-
-// Enables a control and its caption together; a disabled control shows grey text. Nothing
-// changes when the control's state already matches the value.
-void EnableWithLabel(QWidget* control, QLabel* label, int value);
-
-// What the reader needs of the selection: the active file list, and the refresh of the
-// selection caption with the Extract button.
-struct SelectionHooks {
-    std::function<ui::CatalogueListView&()> activeFileList;
-    std::function<void()> updateSelectionCount;
-};
+class CatalogueWindow;
+class JobControl;
+class JobScope;
+class JobWindow;
 
 // Fills rows from a list file's text, everything after the header line: cabinet names go to
 // `cabinets` (upper case), file lines to `files` (unsorted). A line that is neither kind is
@@ -42,15 +27,16 @@ bool ParseListFileBody(QStringView text, qsizetype start, CatalogueRows& files,
 class ListFileReader : public QObject {
     Q_OBJECT
 public:
-    ListFileReader(ui::MainWindow& window, SelectionHooks selection);
+    ListFileReader(JobControl& jobs, JobWindow& window, CatalogueWindow& catalogue,
+                   QObject* parent = nullptr);
 
-    // Reads a list file (DOS-form path). The progress window is shown when asked for or for
-    // lists of more than 250 entries; it is unloaded at the end in any case. A file that
-    // cannot be read, or has no header, is reported and leaves an empty catalogue.
+    // Reads a list file (DOS-form path) as a job of its own; does nothing while another job
+    // runs. The progress window is shown when asked for or for lists of more than 250
+    // entries; it is unloaded at the end in any case. A file that cannot be read, or has no
+    // header, is reported and leaves an empty catalogue.
     void ReadListFile(const QString& path, bool showProgress);
-
-    // The count captions and the controls that need a catalogue.
-    void UpdateCatalogueCounts();
+    // The same within a job that is running already (list-file creation).
+    void ReadListFile(JobScope& job, const QString& path, bool showProgress);
 
     // The first cabinet's path from the last list file read (also an aborted one).
     QString CurrentCabinetPath;
@@ -60,8 +46,9 @@ public:
 private:
     void clearCatalogue();
 
-    ui::MainWindow& w_;
-    SelectionHooks selection_;
+    JobControl& jobs_;
+    JobWindow& window_;
+    CatalogueWindow& catalogue_;
 };
 
 }  // namespace brimlet::catalogue

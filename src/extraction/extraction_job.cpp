@@ -1,29 +1,26 @@
 #include "extraction/extraction_job.h"
 
-#include "helpers/path_helpers.h"
-#include "helpers/process_values.h"
+#include "catalogue/catalogue_model.h"
+#include "catalogue/command_runner.h"
+#include "catalogue/job_scope.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/extraction_commands.h"
 #include "extraction/file_selection.h"
 #include "extraction/list_operations.h"
+#include "extraction/selection_window.h"
+#include "helpers/messages.h"
+#include "helpers/path_helpers.h"
+#include "helpers/process_values.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
-#include "platform/message_seam.h"
 #include "platform/program_resolution.h"
 #include "platform/screen_pointer.h"
-#include "ui/hint_line.h"
-#include "ui/main_window.h"
-#include "ui/progress_window.h"
 
 namespace brimlet::extraction {
 
 namespace {
 
 using platform::UpperCase;
-
-QString joinLines(const QStringList& lines) {
-    return lines.join(helpers::Process().CrLf);
-}
 
 // What the tool (or the platform, when it could not start it) said about its failure.
 QString failureText(const catalogue::DosJobEnd& end) {
@@ -33,92 +30,92 @@ QString failureText(const catalogue::DosJobEnd& end) {
     lines << end.errorLines;
     if (lines.isEmpty())
         lines << QStringLiteral("Exit status %1").arg(end.exitStatus);
-    return joinLines(lines);
+    return helpers::texts::Lines(lines);
 }
 
 }  // namespace
 
-ExtractionJob::ExtractionJob(ui::MainWindow& window, FileSelection& selection,
-                             catalogue::ListFileReader& reader)
-    : QObject(&window), w_(window), selection_(selection), reader_(reader) {}
+ExtractionJob::ExtractionJob(catalogue::JobControl& jobs, catalogue::JobWindow& window,
+                             FileSelection& selection, catalogue::ListFileReader& reader,
+                             RequestSource request, QObject* parent)
+    : QObject(parent),
+      jobs_(jobs),
+      window_(window),
+      selection_(selection),
+      reader_(reader),
+      request_(std::move(request)) {}
 
 void ExtractionJob::StartExtraction() {
-    if (running_)
+    if (jobs_.running())
         return;
-    const QString cabinetDirectory = w_.cabDir->path();
-    if (!helpers::DirectoryExists(cabinetDirectory)) {
-        showStop(joinLines({QStringLiteral("CAB File Drive/Path"), UpperCase(cabinetDirectory),
-                            QStringLiteral("is Invalid !"), QString(),
-                            QStringLiteral("Maybe inserting Disk or CD might help...")}));
+    const ExtractionRequest request = request_();
+    if (!helpers::DirectoryExists(request.cabinetDirectory)) {
+        showStop(helpers::texts::InvalidCabinetFolder(request.cabinetDirectory));
         return;
     }
     // The tool runs in the cabinet folder.
-    platform::DosDrives::instance().setCurrentDirectory(cabinetDirectory);
+    platform::DosDrives::instance().setCurrentDirectory(request.cabinetDirectory);
 
-    const QString destination = w_.extractDir->path();
-    if (!helpers::DirectoryExists(destination)) {
-        showStop(
-            joinLines({QStringLiteral("Destination Directory for Extraction"),
-                       UpperCase(destination), QStringLiteral("is Invalid !"), QString(),
-                       QStringLiteral("Did you Remove that Directory or is it on Disk or CD ?")}));
+    if (!helpers::DirectoryExists(request.destination)) {
+        showStop(helpers::texts::InvalidExtractionFolder(request.destination));
         return;
     }
 
-    running_ = true;
-    platform::SetScreenPointer(platform::kPointerHourglass);
-    w_.setEnabled(false);
-    ui::ShowHint(w_, QStringLiteral("Extracting..."));
+    {
+        catalogue::JobScope job(jobs_, window_, catalogue::JobScope::Kind::Job);
+        if (!job.started())
+            return;
+        window_.showHint(QStringLiteral("Extracting..."));
 
-    const ui::CatalogueListView& files = selection_.ActiveFileList();
-    if (GetSelCount(files) == files.rows().size())
-        ExtractWholeCabinet();
-    else
-        ExtractSelectedFiles();
-
-    w_.UnloadProgressWindow();
-    selection_.UpdateSelectionCount();
-    platform::SetScreenPointer(platform::kPointerNormal);
-    w_.setEnabled(true);
-    w_.activateWindow();
-    running_ = false;
+        const SelectionList& files = selection_.ActiveFileList();
+        if (GetSelCount(files) == files.rows().size())
+            ExtractWholeCabinet(job, request);
+        else
+            ExtractSelectedFiles(job, request);
+        window_.unloadProgress();
+        selection_.UpdateSelectionCount();
+    }
 }
 
-void ExtractionJob::ExtractWholeCabinet() {
+void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job,
+                                        const ExtractionRequest& request) {
     const QString cabinetPath = UpperCase(reader_.CurrentCabinetPath);
     if (!helpers::FileExists(cabinetPath)) {
-        showStop(QStringLiteral("Cabinet ") + cabinetPath + QStringLiteral(" not found !"));
+        showStop(helpers::texts::CabinetNotFound(cabinetPath));
         return;
     }
     // Shown in the case the chooser gives the folder in.
-    const QString toolPath = ExtractToolPath(w_.cabDir->path());
+    const QString toolPath = ExtractToolPath(request.cabinetDirectory);
     if (!platform::ExtractToolAvailable()) {
-        showStop(toolPath + QStringLiteral(" not found !"));
+        showStop(helpers::texts::ToolNotFound(toolPath));
         return;
     }
 
-    const bool chained = w_.cabinetList->rows().size() > 1;
+    SelectionList& cabinets = selection_.CabinetList();
+    const bool chained = cabinets.rows().size() > 1;
     QString status = QStringLiteral("Extracting from ") + cabinetPath;
     if (chained)
         status += QStringLiteral(" and Chained");
     const QString commandLine =
-        WholeCabinetCommand(toolPath, w_.extractDir->path(), cabinetPath, chained);
-    if (!runTool(status, commandLine, cabinetPath))
+        WholeCabinetCommand(toolPath, request.destination, cabinetPath, chained);
+    if (!runTool(job, request, status, commandLine, cabinetPath))
         return;
 
     // Abort is not read here: the one run is over either way.
     selection_.SkipCountUpdate = true;
     selection_.SelectionUpdating = true;
-    ui::CatalogueListView& files = selection_.ActiveFileList();
+    SelectionList& files = selection_.ActiveFileList();
     SelectRange(files, 0, 0, -1);
-    SelectRange(*w_.cabinetList, 0, 0, -1);
+    SelectRange(cabinets, 0, 0, -1);
     files.repaintSelection();
-    w_.cabinetList->repaintSelection();
+    cabinets.repaintSelection();
     selection_.SelectionUpdating = false;
     selection_.SkipCountUpdate = false;
 }
 
-void ExtractionJob::ExtractSelectedFiles() {
-    ui::CatalogueListView& cabinets = *w_.cabinetList;
+void ExtractionJob::ExtractSelectedFiles(catalogue::JobScope& job,
+                                         const ExtractionRequest& request) {
+    SelectionList& cabinets = selection_.CabinetList();
     const std::vector<NameGroup> groups =
         BuildNameGroups(selection_.ActiveFileList().rows(), cabinets.rows().size());
     const QString cabinetFolder =
@@ -130,20 +127,20 @@ void ExtractionJob::ExtractSelectedFiles() {
         const QString cabinetPath =
             UpperCase(cabinetFolder + cabinets.rows().name(int(j)).toString());
         if (!helpers::FileExists(cabinetPath)) {
-            showStop(QStringLiteral("Cabinet ") + cabinetPath + QStringLiteral(" not found !"));
+            showStop(helpers::texts::CabinetNotFound(cabinetPath));
             return;
         }
-        const QString toolPath = UpperCase(ExtractToolPath(w_.cabDir->path()));
+        const QString toolPath = UpperCase(ExtractToolPath(request.cabinetDirectory));
         if (!platform::ExtractToolAvailable()) {
-            showStop(toolPath + QStringLiteral(" not found !"));
+            showStop(helpers::texts::ToolNotFound(toolPath));
             return;
         }
 
         const std::vector<ExtractionRun> runs =
-            SelectedFilesRuns(toolPath, w_.extractDir->path(), cabinetPath, groups[j]);
+            SelectedFilesRuns(toolPath, request.destination, cabinetPath, groups[j]);
         for (size_t k = 0; k < runs.size(); ++k) {
-            if (!runTool(QStringLiteral("Extracting from ") + cabinetPath, runs[k].commandLine,
-                         cabinetPath)) {
+            if (!runTool(job, request, QStringLiteral("Extracting from ") + cabinetPath,
+                         runs[k].commandLine, cabinetPath)) {
                 return;
             }
             deselectRun(runs[k]);
@@ -152,23 +149,23 @@ void ExtractionJob::ExtractSelectedFiles() {
                 cabinets.setRowSelected(int(j), false);
                 selection_.SelectionUpdating = false;
             }
-            if (w_.LoadProgressWindow().abortMark() == QStringLiteral("X"))
+            if (job.aborted())
                 return;
         }
     }
 }
 
-bool ExtractionJob::runTool(const QString& status, const QString& commandLine,
+bool ExtractionJob::runTool(catalogue::JobScope& job, const ExtractionRequest& request,
+                            const QString& status, const QString& commandLine,
                             const QString& cabinetPath) {
-    ui::ProgressWindow& progress = w_.LoadProgressWindow();
-    catalogue::PrepareProgressWindow(progress, job_, status, w_.extractDir->path());
+    job.loadProgress().prepare(status, request.destination);
     emit runStarting(commandLine);
-    const int show = w_.extractionConsoleCheck->isChecked() ? 1 : 0;
-    const catalogue::DosJobEnd end = catalogue::RunDosJob(progress, job_, commandLine, show);
+    catalogue::JobState run;
+    const catalogue::DosJobEnd end = catalogue::RunDosJob(
+        job.progressLookup(), run, commandLine, request.showConsole ? 1 : 0, window_.jobParent());
     if (end.succeeded())
         return true;
-    showStop(joinLines({QStringLiteral("Extracting from"), UpperCase(cabinetPath),
-                        QStringLiteral("failed:"), QString(), failureText(end)}));
+    showStop(helpers::texts::ExtractionFailed(cabinetPath, failureText(end)));
     return false;
 }
 
@@ -178,7 +175,7 @@ bool ExtractionJob::runTool(const QString& status, const QString& commandLine,
 void ExtractionJob::deselectRun(const ExtractionRun& run) {
     if (run.rows.empty())
         return;
-    ui::CatalogueListView& files = selection_.ActiveFileList();
+    SelectionList& files = selection_.ActiveFileList();
     selection_.SkipCountUpdate = true;
     for (size_t i = 0; i + 1 < run.rows.size(); ++i)
         files.rows().setSelected(run.rows[i], false);
@@ -189,8 +186,7 @@ void ExtractionJob::deselectRun(const ExtractionRun& run) {
 void ExtractionJob::showStop(const QString& text) {
     // The box is a pause of the job: the user gets the normal pointer to answer it.
     platform::SetScreenPointer(platform::kPointerNormal);
-    platform::ShowMessage(&w_, {helpers::MessageTitle(), text, platform::MessageIcon::Stop,
-                                platform::MessageButtons::Ok});
+    helpers::ShowStop(window_.jobParent(), text);
 }
 
 }  // namespace brimlet::extraction

@@ -17,34 +17,41 @@
 #include <QObject>
 #include <QString>
 
-#include "catalogue/command_runner.h"
-
-namespace brimlet::ui {
-class MainWindow;
-class ProgressWindow;
-}  // namespace brimlet::ui
+#include <functional>
 
 namespace brimlet::catalogue {
+class JobControl;
+class JobScope;
+class JobWindow;
 class ListFileReader;
-}
+}  // namespace brimlet::catalogue
 
 namespace brimlet::extraction {
 
 class FileSelection;
 struct ExtractionRun;
 
+// What the user chose for an extraction, as the main window gives it.
+struct ExtractionRequest {
+    QString cabinetDirectory;  // DOS form: where the tool runs
+    QString destination;       // DOS form: "Extract to Directory"
+    bool showConsole = false;  // "Show DOS-Window" for the extraction
+};
+
 class ExtractionJob : public QObject {
     Q_OBJECT
 public:
-    // The reader gives the first cabinet's path (CurrentCabinetPath) of the loaded list.
-    ExtractionJob(ui::MainWindow& window, FileSelection& selection,
-                  catalogue::ListFileReader& reader);
+    using RequestSource = std::function<ExtractionRequest()>;
+
+    // The reader gives the first cabinet's path (CurrentCabinetPath) of the loaded list;
+    // `request` the user's choices when a job starts.
+    ExtractionJob(catalogue::JobControl& jobs, catalogue::JobWindow& window,
+                  FileSelection& selection, catalogue::ListFileReader& reader,
+                  RequestSource request, QObject* parent = nullptr);
 
     // The Extract button's click handling: the checks of both folders, then one of the two
     // strategies, then the main window back in use. Does nothing while a job runs.
     void StartExtraction();
-
-    bool running() const { return running_; }
 
 signals:
     // A run is about to start: the progress window is prepared and the command line is the
@@ -52,20 +59,21 @@ signals:
     void runStarting(const QString& commandLine);
 
 private:
-    void ExtractWholeCabinet();
-    void ExtractSelectedFiles();
+    void ExtractWholeCabinet(catalogue::JobScope& job, const ExtractionRequest& request);
+    void ExtractSelectedFiles(catalogue::JobScope& job, const ExtractionRequest& request);
 
     // Runs one command line with the progress window; false (after telling the user) when
     // the tool failed.
-    bool runTool(const QString& status, const QString& commandLine, const QString& cabinetPath);
+    bool runTool(catalogue::JobScope& job, const ExtractionRequest& request, const QString& status,
+                 const QString& commandLine, const QString& cabinetPath);
     void deselectRun(const ExtractionRun& run);
     void showStop(const QString& text);
 
-    ui::MainWindow& w_;
+    catalogue::JobControl& jobs_;
+    catalogue::JobWindow& window_;
     FileSelection& selection_;
     catalogue::ListFileReader& reader_;
-    catalogue::JobState job_;
-    bool running_ = false;
+    RequestSource request_;
 };
 
 }  // namespace brimlet::extraction

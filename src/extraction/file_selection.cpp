@@ -2,14 +2,13 @@
 
 #include <vector>
 
-#include "helpers/process_values.h"
+#include "catalogue/catalogue_model.h"
 #include "extraction/list_operations.h"
-#include "platform/message_seam.h"
+#include "extraction/selection_window.h"
+#include "helpers/messages.h"
 #include "platform/screen_pointer.h"
-#include "ui/main_window.h"
 
 using brimlet::platform::SetScreenPointer;
-using brimlet::ui::CatalogueListView;
 
 namespace brimlet::extraction {
 
@@ -18,56 +17,44 @@ namespace {
 // Painting is held off while a bulk change runs, so the list is drawn once, afterwards.
 class PaintingSuspended {
 public:
-    explicit PaintingSuspended(QWidget* w) : w_(w) { w_->setUpdatesEnabled(false); }
-    ~PaintingSuspended() { w_->setUpdatesEnabled(true); }
+    explicit PaintingSuspended(SelectionList& list) : list_(list) { list_.setPainting(false); }
+    ~PaintingSuspended() { list_.setPainting(true); }
+    PaintingSuspended(const PaintingSuspended&) = delete;
+    PaintingSuspended& operator=(const PaintingSuspended&) = delete;
 
 private:
-    QWidget* w_;
+    SelectionList& list_;
 };
 
 }  // namespace
 
-FileSelection::FileSelection(ui::MainWindow& window) : QObject(&window), w_(window) {
-    connect(w_.cabinetList, &CatalogueListView::clicked, this, &FileSelection::cabinetListClicked);
-    for (CatalogueListView* list : {w_.fileList1, w_.fileList2}) {
-        connect(list, &CatalogueListView::clicked, this, [this, list] { fileListClicked(*list); });
-        connect(list, &CatalogueListView::rowDoubleClicked, this,
-                [this, list] { fileListDoubleClicked(*list); });
-        connect(list, &CatalogueListView::rightButtonPressed, this,
-                [this](const QPoint& at) { w_.selectionMenu->popup(at); });
-    }
-    auto* menu = w_.selectionMenu;
-    connect(menu->selectAll, &QAction::triggered, this, &FileSelection::SelectAll);
-    connect(menu->deselectAll, &QAction::triggered, this, &FileSelection::DeselectAll);
-    connect(menu->reverseSelection, &QAction::triggered, this, &FileSelection::ReverseSelection);
-    connect(menu->simpleSelection, &QAction::triggered, this, [this] { SetSelectMode(1); });
-    connect(menu->extendedSelection, &QAction::triggered, this, [this] { SetSelectMode(2); });
+FileSelection::FileSelection(SelectionWindow& window, QObject* parent)
+    : QObject(parent), w_(window) {}
+
+SelectionList& FileSelection::ActiveFileList() const {
+    return w_.fileList(selectMode_ == 2 ? 2 : 1);
 }
 
-CatalogueListView& FileSelection::ActiveFileList() const {
-    return selectMode_ == 2 ? *w_.fileList2 : *w_.fileList1;
+SelectionList& FileSelection::CabinetList() const {
+    return w_.cabinetList();
 }
 
 void FileSelection::UpdateSelectionCount() {
-    const int n = GetSelCount(ActiveFileList());
-    w_.extractButton->setEnabled(n != 0);
-    w_.extractionConsoleCheck->setEnabled(n != 0);
-    w_.lb_selected->setText(QString::number(n) + (n <= 1 ? " File selected" : " Files selected"));
-    w_.lb_selected->adjustSize();
+    w_.showSelectedCount(GetSelCount(ActiveFileList()));
 }
 
 void FileSelection::SetSelectMode(int mode) {
     if (mode != 1 && mode != 2)
         return;
     if (mode == selectMode_) {
-        w_.selectionMenu->checkMode(selectMode_);  // a click on the checked item keeps it
+        w_.checkMode(selectMode_);  // a click on the checked item keeps it
         return;
     }
     SetScreenPointer(platform::kPointerHourglass);
-    CatalogueListView& oldList = ActiveFileList();
+    SelectionList& oldList = ActiveFileList();
     selectMode_ = mode;
-    CatalogueListView& newList = ActiveFileList();
-    const bool hadFocus = oldList.hasFocus();
+    SelectionList& newList = ActiveFileList();
+    const bool hadFocus = oldList.listHasFocus();
 
     newList.catalogue().beginBulkChange();
     newList.rows().clear();
@@ -81,29 +68,26 @@ void FileSelection::SetSelectMode(int mode) {
         newList.setCaretRow(oldList.caretRow());
         SelectionUpdating = false;
     }
-    newList.setEnabled(oldList.isEnabled());
-    w_.selectionMenu->checkMode(mode);
-    newList.show();
-    newList.raise();
-    oldList.hide();
-    w_.li_files->setBuddy(&newList);
+    newList.setListEnabled(oldList.listEnabled());
+    w_.checkMode(mode);
+    w_.showFileList(mode);
     if (hadFocus)
-        newList.setFocus();
+        newList.takeFocus();
     SetScreenPointer(platform::kPointerNormal);
 }
 
-void FileSelection::cabinetListClicked() {
+void FileSelection::CabinetListClicked() {
     if (SelectionUpdating)
         return;
     SelectionUpdating = true;
     SetScreenPointer(platform::kPointerHourglass);
-    CatalogueListView& files = ActiveFileList();
+    SelectionList& files = ActiveFileList();
     {
-        PaintingSuspended suspended(&files);
+        PaintingSuspended suspended(files);
         const int top = files.topRow();
-        CatalogueListView& cabs = *w_.cabinetList;
+        SelectionList& cabs = CabinetList();
         const int c = cabs.caretRow();
-        const bool s = c >= 0 && cabs.isRowSelected(c);
+        const bool s = c >= 0 && cabs.rows().isSelected(c);
         auto& rows = files.rows();
         for (int row = 0, n = rows.size(); row < n; ++row) {
             rows.setSelected(row, s && rows.value(row) == c);
@@ -116,11 +100,12 @@ void FileSelection::cabinetListClicked() {
     SelectionUpdating = false;
 }
 
-void FileSelection::fileListClicked(CatalogueListView& list) {
+void FileSelection::FileListClicked(int mode) {
     if (SelectionUpdating)
         return;
     SelectionUpdating = true;
-    CatalogueListView& cabs = *w_.cabinetList;
+    SelectionList& list = w_.fileList(mode);
+    SelectionList& cabs = CabinetList();
     SelectRange(cabs, 0, 0, -1);
     std::vector<int> selected;
     const int n = GetSelItems(list, selected);
@@ -133,22 +118,20 @@ void FileSelection::fileListClicked(CatalogueListView& list) {
     SelectionUpdating = false;
     if (!SkipCountUpdate) {
         UpdateSelectionCount();
-        w_.setDefaultButton(w_.extractButton);
+        w_.makeExtractDefault();
     }
 }
 
-void FileSelection::fileListDoubleClicked(CatalogueListView& list) {
+void FileSelection::FileListDoubleClicked(int mode) {
+    SelectionList& list = w_.fileList(mode);
     list.setRowSelected(list.caretRow(), true);
-    const auto answer = platform::ShowMessage(
-        &w_, {helpers::MessageTitle(), "Start Extraction Now?", platform::MessageIcon::Question,
-              platform::MessageButtons::OkCancel});
-    if (answer == platform::MessageAnswer::Ok)
-        w_.extractButton->click();
+    if (helpers::Confirm(w_.selectionParent(), helpers::texts::StartExtractionNow()))
+        w_.pressExtract();
 }
 
 void FileSelection::selectWholeList(bool on) {
-    CatalogueListView& files = ActiveFileList();
-    if (!files.isEnabled())
+    SelectionList& files = ActiveFileList();
+    if (!files.listEnabled())
         return;
     SetScreenPointer(platform::kPointerHourglass);
     SkipCountUpdate = true;
@@ -156,19 +139,19 @@ void FileSelection::selectWholeList(bool on) {
     SkipCountUpdate = false;
     UpdateSelectionCount();
     SelectionUpdating = true;
-    SelectRange(*w_.cabinetList, on ? -1 : 0, 0, -1);
+    SelectRange(CabinetList(), on ? -1 : 0, 0, -1);
     SelectionUpdating = false;
     SetScreenPointer(platform::kPointerNormal);
 }
 
 void FileSelection::ReverseSelection() {
-    CatalogueListView& files = ActiveFileList();
-    if (!files.isEnabled())
+    SelectionList& files = ActiveFileList();
+    if (!files.listEnabled())
         return;
     SetScreenPointer(platform::kPointerHourglass);
-    CatalogueListView& cabs = *w_.cabinetList;
+    SelectionList& cabs = CabinetList();
     {
-        PaintingSuspended suspended(&files);
+        PaintingSuspended suspended(files);
         const int filesTop = files.topRow();
         const int cabsTop = cabs.topRow();
         SkipCountUpdate = true;

@@ -1,15 +1,16 @@
 #include "extraction/list_operations.h"
 
+#include "catalogue/catalogue_model.h"
+#include "extraction/selection_window.h"
 #include "platform/dos_text.h"
-#include "ui/catalogue_list_view.h"
 
 namespace brimlet::extraction {
 
-int GetSelCount(const CatalogueListView& list) {
+int GetSelCount(const SelectionList& list) {
     return list.rows().selectedCount();
 }
 
-int GetSelItems(const CatalogueListView& list, std::vector<int>& indices) {
+int GetSelItems(const SelectionList& list, std::vector<int>& indices) {
     const auto& rows = list.rows();
     indices.assign(size_t(rows.size()), 0);
     int n = 0;
@@ -20,7 +21,7 @@ int GetSelItems(const CatalogueListView& list, std::vector<int>& indices) {
     return n;
 }
 
-int FindExact(const CatalogueListView& list, const QString& text) {
+int FindExact(const SelectionList& list, const QString& text) {
     const auto& rows = list.rows();
     const int total = rows.size();
     for (int i = 1; i <= total; ++i) {
@@ -31,8 +32,16 @@ int FindExact(const CatalogueListView& list, const QString& text) {
     return -1;
 }
 
-void SelectRange(CatalogueListView& list, int select, int first, int last) {
+void SelectRange(SelectionList& list, int select, int first, int last) {
     list.selectRange(select != 0, first, last);
+}
+
+catalogue::CatalogueRows& SelectionList::rows() {
+    return catalogue().rows();
+}
+
+const catalogue::CatalogueRows& SelectionList::rows() const {
+    return catalogue().rows();
 }
 
 }  // namespace brimlet::extraction

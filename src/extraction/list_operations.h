@@ -7,27 +7,23 @@
 
 #include <vector>
 
-namespace brimlet::ui {
-class CatalogueListView;
-}
-
 namespace brimlet::extraction {
 
-using ui::CatalogueListView;
+class SelectionList;
 
 // The number of selected rows.
-int GetSelCount(const CatalogueListView& list);
+int GetSelCount(const SelectionList& list);
 
 // Resizes `indices` to the row count and fills its first elements with the selected rows'
 // numbers in ascending order; returns how many there are.
-int GetSelItems(const CatalogueListView& list, std::vector<int>& indices);
+int GetSelItems(const SelectionList& list, std::vector<int>& indices);
 
 // The first row whose whole text equals `text` without regard to case, searching from row 1
 // to the last row and then row 0; -1 when there is none.
-int FindExact(const CatalogueListView& list, const QString& text);
+int FindExact(const SelectionList& list, const QString& text);
 
 // Selects (any non-zero flag) or deselects rows first..last; when last is -1 the whole list
 // and first is ignored. Does not run the list's click handling.
-void SelectRange(CatalogueListView& list, int select, int first, int last);
+void SelectRange(SelectionList& list, int select, int first, int last);
 
 }  // namespace brimlet::extraction

@@ -1,5 +1,6 @@
 #include "helpers/path_helpers.h"
 
+#include "helpers/messages.h"
 #include "helpers/process_values.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
@@ -35,12 +36,7 @@ bool DirectoryExists(const QString& path) {
 bool CheckDirectory(const QString& path, QWidget* parent) {
     if (DirectoryExists(path))
         return true;
-    const QString& crLf = Process().CrLf;
-    platform::ShowMessage(parent,
-                          {MessageTitle(),
-                           "Directory not found:" + crLf + platform::UpperCase(path) + crLf + crLf +
-                               "Did you Remove that Directory or is it on Disk or CD ?",
-                           platform::MessageIcon::Stop, platform::MessageButtons::Ok});
+    ShowStop(parent, texts::DirectoryNotFound(path));
     return false;
 }
 

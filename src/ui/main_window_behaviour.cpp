@@ -3,20 +3,34 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "helpers/path_helpers.h"
-#include "helpers/process_values.h"
+#include "catalogue/catalogue_model.h"
+#include "catalogue/job_scope.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/file_selection.h"
+#include "extraction/selection_window.h"
+#include "helpers/messages.h"
+#include "helpers/path_helpers.h"
+#include "helpers/process_values.h"
 #include "platform/dos_drives.h"
 #include "platform/screen_pointer.h"
+#include "ui/control_states.h"
 #include "ui/file_list_viewer.h"
 #include "ui/main_window.h"
+#include "ui/window_ports.h"
 
 namespace brimlet::ui {
 
-MainWindowBehaviour::MainWindowBehaviour(MainWindow& window, extraction::FileSelection& selection,
-                                         catalogue::ListFileReader& reader, MainWindowJobs jobs)
-    : QObject(&window), w_(window), selection_(selection), reader_(reader), jobs_(std::move(jobs)) {
+MainWindowBehaviour::MainWindowBehaviour(MainWindow& window, WindowPorts& ports,
+                                         catalogue::JobControl& jobs,
+                                         extraction::FileSelection& selection,
+                                         catalogue::ListFileReader& reader, MainWindowJobs buttons)
+    : QObject(&window),
+      w_(window),
+      ports_(ports),
+      jobs_(jobs),
+      selection_(selection),
+      reader_(reader),
+      buttons_(std::move(buttons)) {
     connect(w_.fileType, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
             SwitchFileType();
@@ -45,27 +59,33 @@ MainWindowBehaviour::MainWindowBehaviour(MainWindow& window, extraction::FileSel
             &MainWindowBehaviour::UpdateReadControls);
     connect(w_.fileChooser, &FileChooser::focusReceived, this,
             [this] { w_.setDefaultButton(w_.bt_readdir); });
+    // While a job runs (a long list read leaves the window usable), a second Read does
+    // nothing and the running one is not disturbed.
     connect(w_.fileChooser, &QListWidget::itemDoubleClicked, this, [this] {
+        if (jobs_.running())
+            return;
         if (listFileMode()) {
             w_.bt_readdir->click();
-        } else if (jobs_.confirmAndReadCabinet) {
-            jobs_.confirmAndReadCabinet();
+        } else {
+            ConfirmAndRead();
         }
     });
     connect(w_.bt_readdir, &QPushButton::clicked, this, [this] {
+        if (jobs_.running())
+            return;
         if (listFileMode()) {
             ReadChosenListFile();
-        } else if (jobs_.createListFile) {
-            jobs_.createListFile();
+        } else if (buttons_.createListFile) {
+            buttons_.createListFile();
         }
     });
     connect(w_.extractButton, &QPushButton::clicked, this, [this] {
-        if (jobs_.startExtraction)
-            jobs_.startExtraction();
+        if (buttons_.startExtraction && !jobs_.running())
+            buttons_.startExtraction();
     });
     connect(w_.aboutButton, &QPushButton::clicked, this, [this] {
-        if (jobs_.aboutHandling)
-            jobs_.aboutHandling();
+        if (buttons_.aboutHandling)
+            buttons_.aboutHandling();
     });
 }
 
@@ -75,12 +95,13 @@ bool MainWindowBehaviour::listFileMode() const {
 
 void MainWindowBehaviour::SwitchFileType() {
     w_.setUpdatesEnabled(false);
-    for (CatalogueListView* list : {&selection_.ActiveFileList(), w_.cabinetList}) {
+    for (extraction::SelectionList* list :
+         {&selection_.ActiveFileList(), &selection_.CabinetList()}) {
         list->catalogue().beginBulkChange();
         list->rows().clear();
         list->catalogue().endBulkChange();
     }
-    reader_.UpdateCatalogueCounts();
+    ports_.UpdateCatalogueCounts();
 
     const bool listMode = listFileMode();
     const QString& current = platform::DosDrives::instance().currentDirectory();
@@ -91,8 +112,8 @@ void MainWindowBehaviour::SwitchFileType() {
     w_.fileChooser->setPath(helpers::DirectoryExists(source->path()) ? source->path() : current);
     w_.bt_readdir->setText(listMode ? "&Read CAB List File" : "&Read CAB Directory");
 
-    catalogue::EnableWithLabel(w_.cabDrive, w_.cabDriveLabel, !listMode);
-    catalogue::EnableWithLabel(w_.cabDir, w_.cabDirLabel, !listMode);
+    EnableWithLabel(w_.cabDrive, w_.cabDriveLabel, !listMode);
+    EnableWithLabel(w_.cabDir, w_.cabDirLabel, !listMode);
     w_.fileChooser->refresh();
     UpdateReadControls();  // the refresh may have found other files
     w_.setUpdatesEnabled(true);
@@ -116,9 +137,15 @@ void MainWindowBehaviour::ReadChosenListFile() {
     const QString name = w_.fileChooser->fileName();
     if (name.isEmpty())
         return;
-    platform::SetScreenPointer(platform::kPointerHourglass);
+    // The reading is a job of its own: the hourglass while it runs, the normal pointer after.
     reader_.ReadListFile(helpers::AddBackslash(w_.fileChooser->path()) + name, false);
-    platform::SetScreenPointer(platform::kPointerNormal);
+}
+
+bool MainWindowBehaviour::ConfirmAndRead() {
+    if (!helpers::Confirm(&w_, helpers::texts::StartReadingNow()))
+        return false;
+    w_.bt_readdir->click();
+    return true;
 }
 
 void MainWindowBehaviour::followDrive(DriveChooser* drive, DirectoryChooser* dir, QString& lastGood,

@@ -10,8 +10,9 @@
 #include <functional>
 
 namespace brimlet::catalogue {
+class JobControl;
 class ListFileReader;
-}
+}  // namespace brimlet::catalogue
 namespace brimlet::extraction {
 class FileSelection;
 }
@@ -21,25 +22,29 @@ namespace brimlet::ui {
 class DirectoryChooser;
 class DriveChooser;
 class MainWindow;
+class WindowPorts;
 
 // The jobs the buttons start; each may be left empty.
 struct MainWindowJobs {
-    std::function<void()> createListFile;         // Read button in cabinet-file mode
-    std::function<void()> confirmAndReadCabinet;  // double click in the file chooser
-    std::function<void()> startExtraction;        // Extract button
-    std::function<void()> aboutHandling;          // About button (and F1)
+    std::function<void()> createListFile;   // Read button in cabinet-file mode
+    std::function<void()> startExtraction;  // Extract button
+    std::function<void()> aboutHandling;    // About button (and F1)
 };
 
 class MainWindowBehaviour : public QObject {
     Q_OBJECT
 public:
-    MainWindowBehaviour(MainWindow& window, extraction::FileSelection& selection,
-                        catalogue::ListFileReader& reader, MainWindowJobs jobs);
+    MainWindowBehaviour(MainWindow& window, WindowPorts& ports, catalogue::JobControl& jobs,
+                        extraction::FileSelection& selection, catalogue::ListFileReader& reader,
+                        MainWindowJobs buttons);
 
     void SwitchFileType();
     void UpdateReadControls();
     // The Read button in list-file mode: reads the chosen list file.
     void ReadChosenListFile();
+    // A double click on a cabinet in the file chooser: asks "Start Reading Directory Now?"
+    // and on OK presses the Read button. True when it was pressed.
+    bool ConfirmAndRead();
 
 private:
     void followDrive(DriveChooser* drive, DirectoryChooser* dir, QString& lastGood,
@@ -48,9 +53,11 @@ private:
     bool listFileMode() const;
 
     MainWindow& w_;
+    WindowPorts& ports_;
+    catalogue::JobControl& jobs_;
     extraction::FileSelection& selection_;
     catalogue::ListFileReader& reader_;
-    MainWindowJobs jobs_;
+    MainWindowJobs buttons_;
     QString lastGoodCabDrive_, lastGoodListDrive_, lastGoodExtractDrive_;
 };
 

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "platform/dos_text.h"
 #include "ui/design_font.h"
 #include "ui/main_window.h"
 
@@ -68,6 +69,50 @@ ProgressWindow::ProgressWindow(QWidget* mainWindow)
         markers_[j]->show();
     }
     abortButton_->move((this->width() - abortButton_->width()) / 2, abortButton_->y());
+}
+
+void ProgressWindow::prepare(const QString& status, const std::optional<QString>& target) {
+    auto centre = [this](QLabel* line) {
+        line->adjustSize();
+        line->move((width() - line->width()) / 2, line->y());
+    };
+    statusLine_->setText(status);
+    centre(statusLine_);
+    if (target) {
+        targetLine_->setText(QStringLiteral("To ") + platform::UpperCase(*target));
+        centre(targetLine_);
+        targetLine_->show();
+    } else {
+        targetLine_->hide();
+    }
+
+    baseLine_ = markers_[0]->y() + 1;
+    const int unit = statusLine_->width() / 10;
+    const int left = statusLine_->x();
+    for (int j = 0; j < kMarkerCount; ++j) {
+        QWidget* m = markers_[size_t(j)];
+        m->setGeometry(left + j * unit, baseLine_, unit + 2, m->height());
+    }
+    raisedMarker_ = -1;
+    displacement_ = 5;
+
+    abortButton_->setEnabled(true);
+    abortButton_->setDefault(true);  // Esc presses it too: reject() does
+    abortMark_.clear();
+
+    show();
+    repaint();
+}
+
+void ProgressWindow::stepMarkers() {
+    if (raisedMarker_ >= 0) {
+        QWidget* back = markers_[size_t(raisedMarker_)];
+        back->move(back->x(), baseLine_);
+    }
+    raisedMarker_ = raisedMarker_ + 1 > 9 ? 0 : raisedMarker_ + 1;
+    QWidget* raised = markers_[size_t(raisedMarker_)];
+    raised->move(raised->x(), baseLine_ + displacement_);
+    displacement_ = -displacement_;
 }
 
 void ProgressWindow::Unload() {

@@ -8,12 +8,15 @@
 //       Loading places it at the main window's left edge with the main window's width,
 //       centred vertically on the screen, creates markers 1 to 9 as copies of marker 0 and
 //       makes the main window its owner.
-//   statusLine(), targetLine()   the two centred text lines; the job sets their texts and
-//                                moves them (they size themselves to their text)
-//   marker(0) ... marker(9)      the markers, plain widgets the job places and moves
+//   prepare(status, target)      the two centred text lines set, the markers lined up
+//                                under the status line, Abort enabled, the mark cleared,
+//                                the window shown (catalogue::ProgressDisplay)
+//   stepMarkers()                one step of the marker animation
+//   statusLine(), targetLine()   the two centred text lines (they size themselves)
+//   marker(0) ... marker(9)      the markers, plain widgets
 //   abortButton()                "&Abort": always the default and the cancel button, so
 //                                Enter and Esc press it while it is enabled; a press
-//                                disables it and sets the abort mark to "X"; the job
+//                                disables it and sets the abort mark to "X"; prepare()
 //                                enables it again for the next run
 //   abortMark(), setAbortMark()  "" while the job runs normally, "X" once Abort was pressed
 //   show()                       shows it without waiting
@@ -31,9 +34,11 @@
 
 #include <array>
 
+#include "catalogue/job_window.h"
+
 namespace brimlet::ui {
 
-class ProgressWindow : public QDialog {
+class ProgressWindow : public QDialog, public catalogue::ProgressDisplay {
     Q_OBJECT
 public:
     static constexpr int kMarkerCount = 10;
@@ -46,7 +51,14 @@ public:
     QWidget* marker(int j) const { return markers_.at(static_cast<size_t>(j)); }
     QPushButton* abortButton() const { return abortButton_; }
 
-    QString abortMark() const { return abortMark_; }
+    void prepare(const QString& status, const std::optional<QString>& target) override;
+    void stepMarkers() override;
+    QString status() const override { return statusLine_->text(); }
+    // The marker off the base line (-1: none yet) and the top of the marker row.
+    int raisedMarker() const { return raisedMarker_; }
+    int markerBaseLine() const { return baseLine_; }
+
+    QString abortMark() const override { return abortMark_; }
     void setAbortMark(const QString& mark) { abortMark_ = mark; }
 
     // Hides the window and deletes it when control returns to the event loop.
@@ -72,6 +84,9 @@ private:
     std::array<QWidget*, kMarkerCount> markers_{};
     QPushButton* abortButton_;
     QString abortMark_;
+    int raisedMarker_ = -1;
+    int displacement_ = 5;  // the raised marker's offset; negated after every step
+    int baseLine_ = 0;
 };
 
 }  // namespace brimlet::ui

@@ -11,6 +11,7 @@
 #include "extraction/file_selection.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
+#include "support/app_fixture.h"
 #include "support/catalogue_text.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
@@ -41,9 +42,10 @@ public:
 class TestListFileReader : public QObject {
     Q_OBJECT
 
-    QTemporaryDir tmp_;
+    std::unique_ptr<testsupport::TempDriveC> drive_;
     fs::path c_;
-    std::unique_ptr<ui::MainWindow> w_;
+    std::unique_ptr<testsupport::MainWindowSetup> app_;
+    ui::MainWindow* w_ = nullptr;
     extraction::FileSelection* sel_ = nullptr;
     catalogue::ListFileReader* reader_ = nullptr;
 
@@ -62,25 +64,22 @@ class TestListFileReader : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(tmp_.isValid());
-        c_ = fs::path(tmp_.path().toStdString()) / "c";
+        drive_ = std::make_unique<testsupport::TempDriveC>("D=/nonexistent-drive");
+        c_ = drive_->c();
         fs::create_directories(c_ / "lists");
         fs::create_directories(c_ / "Disks");
-        platform::DosDrives::instance().reset(
-            brimlet::drives::DriveMap::parse("C=" + c_.string() + ";D=/nonexistent-drive"));
     }
 
     void init() {
-        w_ = std::make_unique<ui::MainWindow>();
-        w_->Load();
-        sel_ = new extraction::FileSelection(*w_);
-        reader_ = new catalogue::ListFileReader(
-            *w_, {[this]() -> ui::CatalogueListView& { return sel_->ActiveFileList(); },
-                  [this] { sel_->UpdateSelectionCount(); }});
+        app_ = std::make_unique<testsupport::MainWindowSetup>();
+        w_ = &app_->window();
+        sel_ = app_->controller().selection;
+        reader_ = app_->controller().reader;
         w_->cabDir->setPath("C:\\");
         w_->show();
     }
-    void cleanup() { w_.reset(); }
+    void cleanup() { app_.reset(); }
+    void cleanupTestCase() { drive_.reset(); }
 
     void twoCabinetExample() {
         const QString path = write("set.caf",
@@ -173,7 +172,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(bool, asked);
         QFETCH(bool, shown);
-        ProgressWatch watch(w_.get());
+        ProgressWatch watch(w_);
         reader_->ReadListFile(write("n.ccf", entries(count)), asked);
         QCOMPARE(watch.loaded > 0, shown);
         QCOMPARE(w_->fileList1->rows().size(), count);

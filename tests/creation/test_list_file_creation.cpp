@@ -12,14 +12,15 @@
 
 #include "catalogue/list_file_creation.h"
 #include "catalogue/list_file_reader.h"
-#include "extraction/file_selection.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
+#include "support/app_fixture.h"
 #include "support/cab_writer.h"
 #include "support/catalogue_text.h"
 #include "support/test_files.h"
 #include "ui/main_window.h"
+#include "ui/main_window_behaviour.h"
 #include "ui/progress_window.h"
 
 using namespace brimlet;
@@ -89,10 +90,10 @@ cabwriter::CabFile file(std::string name, std::string data, uint16_t attribs = 0
 class TestListFileCreation : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> tmp_;
+    std::unique_ptr<testsupport::TempDriveC> drive_;
+    std::unique_ptr<testsupport::MainWindowSetup> app_;
     fs::path c_;
-    std::unique_ptr<ui::MainWindow> w_;
-    extraction::FileSelection* sel_ = nullptr;
+    ui::MainWindow* w_ = nullptr;
     catalogue::ListFileReader* reader_ = nullptr;
     catalogue::ListFileCreator* creator_ = nullptr;
 
@@ -100,12 +101,12 @@ class TestListFileCreation : public QObject {
     void writeSet(const fs::path& dir, std::vector<std::string> cabNames) {
         cabwriter::CabinetLayout layout;
         layout.files = {file("readme.txt", "read me"),
-                      file("Setup.INF", "[setup]"),
-                      file("SYSTEM\\Foo.DLL", "MZ"),
-                      file("b.txt", "b"),
-                      file("c.txt", "c"),
-                      file("d.txt", "d"),
-                      file("Zeta.TXT", std::string(100, 'z'))};
+                        file("Setup.INF", "[setup]"),
+                        file("SYSTEM\\Foo.DLL", "MZ"),
+                        file("b.txt", "b"),
+                        file("c.txt", "c"),
+                        file("d.txt", "d"),
+                        file("Zeta.TXT", std::string(100, 'z'))};
         layout.maxFilesPerCabinet = 3;
         layout.cabinetNames = std::move(cabNames);
         QCOMPARE(cabwriter::writeCabinetSet(layout, dir).size(), size_t(3));
@@ -143,23 +144,15 @@ class TestListFileCreation : public QObject {
 
 private slots:
     void init() {
-        tmp_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(tmp_->isValid());
-        c_ = fs::path(tmp_->path().toStdString()) / "c";
+        drive_ = std::make_unique<testsupport::TempDriveC>();
+        c_ = drive_->c();
         fs::create_directories(c_ / "lists");
         writeSet(c_ / "cabs", {"set_01.cab", "set_02.cab", "set_03.cab"});
-        // The tool resolves the DOS paths of its command line through the same drive map.
-        const std::string drives = "C=" + c_.string();
-        qputenv("BRIMLET_DRIVES", QByteArray::fromStdString(drives));
-        platform::DosDrives::instance().reset(brimlet::drives::DriveMap::parse(drives));
 
-        w_ = std::make_unique<ui::MainWindow>();
-        w_->Load();
-        sel_ = new extraction::FileSelection(*w_);
-        reader_ = new catalogue::ListFileReader(
-            *w_, {[this]() -> ui::CatalogueListView& { return sel_->ActiveFileList(); },
-                  [this] { sel_->UpdateSelectionCount(); }});
-        creator_ = new catalogue::ListFileCreator(*w_, *reader_);
+        app_ = std::make_unique<testsupport::MainWindowSetup>();
+        w_ = &app_->window();
+        reader_ = app_->controller().reader;
+        creator_ = app_->controller().creator;
         w_->chainedCheck->setChecked(false);
         w_->temporaryCheck->setChecked(false);
         w_->listingConsoleCheck->setChecked(false);
@@ -167,8 +160,8 @@ private slots:
         chooseCabinet("C:\\cabs", "set_01.cab", "C:\\lists");
     }
     void cleanup() {
-        w_.reset();
-        tmp_.reset();
+        app_.reset();
+        drive_.reset();
     }
 
     void chainedSet() {
@@ -350,7 +343,7 @@ private slots:
         // Folders and a cabinet with blanks, and entries with blanks and UTF-8 names.
         cabwriter::CabinetLayout layout;
         layout.files = {file("My Notes.TXT", "n"),
-                      file("Grüße Datei.TXT", "g", 0x20 | cabwriter::attr::NameIsUtf8)};
+                        file("Grüße Datei.TXT", "g", 0x20 | cabwriter::attr::NameIsUtf8)};
         layout.cabinetNames = {"Disk 1.cab"};
         cabwriter::writeCabinetSet(layout, c_ / "My Cabs");
         fs::create_directories(c_ / "list files");
@@ -476,7 +469,7 @@ private slots:
         w_->bt_readdir->setEnabled(true);
         QSignalSpy clicks(w_->bt_readdir, &QPushButton::clicked);
         MessageSeamScope seam([answer](const auto&) { return answer; });
-        QCOMPARE(creator_->ConfirmAndRead(), pressed);
+        QCOMPARE(app_->controller().behaviour->ConfirmAndRead(), pressed);
         QCOMPARE(int(seam.shown().size()), 1);
         const platform::MessageRequest& box = seam.shown().front();
         QCOMPARE(box.text, QString("Start Reading Directory Now?"));

@@ -5,12 +5,16 @@
 #include <algorithm>
 #include <fstream>
 
+#include "catalogue/catalogue_model.h"
+#include "catalogue/job_scope.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/extraction_job.h"
 #include "extraction/file_selection.h"
+#include "extraction/selection_window.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
+#include "support/app_fixture.h"
 #include "ui/main_window.h"
 
 using namespace brimlet;
@@ -33,21 +37,21 @@ CabinetSet ThreeCabinetSet() {
              {"d.hlp", std::string(5000, 'd'), 2}}};
 }
 
-Fixture::Fixture() {
-    if (!tmp_.isValid())
-        qFatal("no temporary folder");
-    c_ = fs::path(tmp_.path().toStdString()) / "c";
+Fixture::Fixture() : drive_(std::make_unique<testsupport::TempDriveC>()), c_(drive_->c()) {
     fs::create_directories(c_ / "lists");
-    // The tool maps drives by the same variable as the program.
-    const std::string layout = "C=" + c_.string();
-    qputenv("BRIMLET_DRIVES", QByteArray::fromStdString(layout));
-    platform::DosDrives::instance().reset(drives::DriveMap::parse(layout));
 }
 
 Fixture::~Fixture() {
-    w_.reset();
-    // The job made the cabinet folder the working folder; leave it before it is removed.
-    fs::current_path(fs::temp_directory_path());
+    app_.reset();
+    drive_.reset();
+}
+
+app::MainController& Fixture::controller() {
+    return app_->controller();
+}
+
+catalogue::ListFileCreator& Fixture::creator() {
+    return *app_->controller().creator;
 }
 
 std::vector<cabwriter::CabinetImage> Fixture::write(const CabinetSet& set) {
@@ -91,14 +95,11 @@ void Fixture::load(const CabinetSet& set, const QString& destination) {
     std::ofstream(c_ / "lists" / listName, std::ios::binary) << text.toStdString();
 
     fs::create_directories(c_ / destination.toStdString());
-    w_ = std::make_unique<ui::MainWindow>();
-    w_->Load();
-    selection_ = new extraction::FileSelection(*w_);
-    auto* sel = selection_;
-    reader_ = new catalogue::ListFileReader(
-        *w_, {[sel]() -> ui::CatalogueListView& { return sel->ActiveFileList(); },
-              [sel] { sel->UpdateSelectionCount(); }});
-    job_ = new extraction::ExtractionJob(*w_, *selection_, *reader_);
+    app_ = std::make_unique<testsupport::MainWindowSetup>();
+    w_ = &app_->window();
+    selection_ = app_->controller().selection;
+    reader_ = app_->controller().reader;
+    job_ = app_->controller().extraction;
     w_->cabDir->setPath("C:\\");
     w_->extractDir->setPath("C:\\" + destination);
     w_->show();
@@ -130,7 +131,7 @@ void Fixture::selectAll() {
     selection_->SelectAll();
 }
 
-static std::vector<int> selectedOf(const ui::CatalogueListView& list) {
+static std::vector<int> selectedOf(const extraction::SelectionList& list) {
     std::vector<int> out;
     for (int i = 0; i < list.rows().size(); ++i) {
         if (list.rows().isSelected(i))
@@ -144,12 +145,12 @@ std::vector<int> Fixture::selectedRows() const {
 }
 
 std::vector<int> Fixture::selectedCabinets() const {
-    return selectedOf(*w_->cabinetList);
+    return selectedOf(selection_->CabinetList());
 }
 
 bool Fixture::jobEnded() const {
     return w_->isEnabled() && platform::ScreenPointer() == platform::kPointerNormal &&
-           !w_->ProgressWindowLoaded() && !job_->running();
+           !w_->ProgressWindowLoaded() && !app_->controller().jobs->running();
 }
 
 std::map<std::string, std::string> Fixture::filesBelow(const fs::path& dir) {

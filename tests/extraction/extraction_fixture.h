@@ -16,14 +16,24 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/catalogue_model.h"
+#include "extraction/selection_window.h"
 #include "support/cab_writer.h"
 
 namespace brimlet::ui {
 class MainWindow;
 }
 namespace brimlet::catalogue {
+class ListFileCreator;
 class ListFileReader;
+}  // namespace brimlet::catalogue
+namespace brimlet::app {
+struct MainController;
 }
+namespace testsupport {
+class MainWindowSetup;
+class TempDriveC;
+}  // namespace testsupport
 namespace brimlet::extraction {
 class ExtractionJob;
 class FileSelection;
@@ -68,8 +78,10 @@ public:
     void load(const CabinetSet& set, const QString& destination = QStringLiteral("Out"));
 
     brimlet::ui::MainWindow& window() { return *w_; }
+    brimlet::app::MainController& controller();
     brimlet::extraction::FileSelection& selection() { return *selection_; }
     brimlet::catalogue::ListFileReader& reader() { return *reader_; }
+    brimlet::catalogue::ListFileCreator& creator();
     brimlet::extraction::ExtractionJob& job() { return *job_; }
 
     // The active file list's row of an entry of a cabinet (-1 when none).
@@ -92,9 +104,10 @@ public:
                                                        const std::vector<int>& entryIndices);
 
 private:
-    QTemporaryDir tmp_;
+    std::unique_ptr<testsupport::TempDriveC> drive_;
     std::filesystem::path c_;
-    std::unique_ptr<brimlet::ui::MainWindow> w_;
+    std::unique_ptr<testsupport::MainWindowSetup> app_;
+    brimlet::ui::MainWindow* w_ = nullptr;
     brimlet::extraction::FileSelection* selection_ = nullptr;
     brimlet::catalogue::ListFileReader* reader_ = nullptr;
     brimlet::extraction::ExtractionJob* job_ = nullptr;

@@ -4,8 +4,12 @@
 
 #include "extraction/file_selection.h"
 #include "extraction/list_operations.h"
+#include "extraction/selection_window.h"
 #include "platform/message_seam.h"
+#include "support/app_fixture.h"
 #include "ui/main_window.h"
+#include "ui/main_window_behaviour.h"
+#include "ui/window_ports.h"
 
 using namespace brimlet;
 using brimlet::ui::CatalogueListView;
@@ -51,20 +55,24 @@ const std::vector<Row> kCabinets = {{"SET_01.CAB", 0}, {"SET_02.CAB", 1}, {"SET_
 class TestFileSelection : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ui::MainWindow> w_;
+    std::unique_ptr<testsupport::MainWindowSetup> app_;
+    ui::MainWindow* w_ = nullptr;
     extraction::FileSelection* sel_ = nullptr;
+
+    // File list 1 as the selection code sees it.
+    extraction::SelectionList& list1() { return app_->controller().ports->fileList(1); }
 
 private slots:
     void init() {
-        w_ = std::make_unique<ui::MainWindow>();
-        w_->Load();
-        sel_ = new extraction::FileSelection(*w_);
+        app_ = std::make_unique<testsupport::MainWindowSetup>();
+        w_ = &app_->window();
+        sel_ = app_->controller().selection;
         fill(*w_->fileList1, kFiles);
         fill(*w_->cabinetList, kCabinets);
         w_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(w_));
     }
-    void cleanup() { w_.reset(); }
+    void cleanup() { app_.reset(); }
 
     void captionAndExtractButton_data() {
         QTest::addColumn<int>("selected");
@@ -78,7 +86,7 @@ private slots:
         QFETCH(int, selected);
         QFETCH(QString, caption);
         if (selected > 0)
-            extraction::SelectRange(*w_->fileList1, -1, 0, selected - 1);
+            extraction::SelectRange(list1(), -1, 0, selected - 1);
         sel_->UpdateSelectionCount();
         QCOMPARE(w_->lb_selected->text(), caption);
         QCOMPARE(w_->extractButton->isEnabled(), selected != 0);
@@ -162,21 +170,21 @@ private slots:
         QVERIFY(top > 0);
         sel_->ReverseSelection();
         QCOMPARE(w_->fileList1->topRow(), top);
-        QCOMPARE(extraction::GetSelCount(*w_->fileList1), 500);
+        QCOMPARE(extraction::GetSelCount(list1()), 500);
         sel_->DeselectAll();
         QCOMPARE(w_->fileList1->topRow(), top);
         clickRow(*w_->cabinetList, 2);
         QCOMPARE(w_->fileList1->topRow(), top);
-        QCOMPARE(extraction::GetSelCount(*w_->fileList1), 166);
+        QCOMPARE(extraction::GetSelCount(list1()), 166);
     }
 
     void selectAllAndDeselectAll() {
         sel_->SelectAll();
-        QCOMPARE(extraction::GetSelCount(*w_->fileList1), 6);
+        QCOMPARE(extraction::GetSelCount(list1()), 6);
         QCOMPARE(selectedRows(*w_->cabinetList), (std::vector<int>{0, 1, 2}));
         QCOMPARE(w_->lb_selected->text(), QString("6 Files selected"));
         sel_->DeselectAll();
-        QCOMPARE(extraction::GetSelCount(*w_->fileList1), 0);
+        QCOMPARE(extraction::GetSelCount(list1()), 0);
         QVERIFY(selectedRows(*w_->cabinetList).empty());
         QVERIFY(!w_->extractButton->isEnabled());
     }
@@ -248,6 +256,9 @@ private slots:
         QFETCH(bool, ok);
         auto& files = *w_->fileList1;
         int extractClicks = 0;
+        // Only the press is looked at here, not the extraction it starts.
+        QObject::disconnect(w_->extractButton, &QPushButton::clicked, app_->controller().behaviour,
+                            nullptr);
         w_->extractButton->setEnabled(true);
         connect(w_->extractButton, &QPushButton::clicked, this, [&] { ++extractClicks; });
         bool selectedWhenAsked = false;
@@ -298,17 +309,18 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, text);
         QFETCH(int, found);
-        CatalogueListView list(CatalogueListView::Selection::Simple);
+        CatalogueListView view(CatalogueListView::Selection::Simple);
         for (const QString& r : rows)
-            list.rows().append(r, 0);
+            view.rows().append(r, 0);
+        ui::SelectionListPort list(view);
         QCOMPARE(extraction::FindExact(list, text), found);
     }
 
     void getSelItemsSizesByRowCount() {
-        extraction::SelectRange(*w_->fileList1, -1, 2, 3);
-        extraction::SelectRange(*w_->fileList1, 5, 5, 5);  // any non-zero flag selects
+        extraction::SelectRange(list1(), -1, 2, 3);
+        extraction::SelectRange(list1(), 5, 5, 5);  // any non-zero flag selects
         std::vector<int> indices(2, -7);
-        QCOMPARE(extraction::GetSelItems(*w_->fileList1, indices), 3);
+        QCOMPARE(extraction::GetSelItems(list1(), indices), 3);
         QCOMPARE(int(indices.size()), 6);
         QCOMPARE(std::vector<int>(indices.begin(), indices.begin() + 3),
                  (std::vector<int>{2, 3, 5}));

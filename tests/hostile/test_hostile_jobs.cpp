@@ -138,7 +138,7 @@ private slots:
         loadThree();
         const QString cabinet = QString::fromStdString(writeBroken(kind, f_->c() / "Bad"));
         ui::MainWindow& w = f_->window();
-        auto* creator = new catalogue::ListFileCreator(w, f_->reader());
+        catalogue::ListFileCreator* creator = &f_->creator();
         QVERIFY(w.cabDir->setPath("C:\\Bad"));
         w.fileChooser->setPattern("*.cab");
         w.fileChooser->setPath("C:\\Bad");

@@ -214,7 +214,7 @@ private slots:
         if (const QString why = mounts_.makeReadOnly(lists); !why.isEmpty())
             QSKIP(qPrintable(why));
         ui::MainWindow& w = f_->window();
-        auto* creator = new catalogue::ListFileCreator(w, f_->reader());
+        catalogue::ListFileCreator* creator = &f_->creator();
         w.fileChooser->setPattern("*.cab");
         w.fileChooser->setPath("C:\\Disks");
         w.fileChooser->setFileName("set_01.cab");

@@ -78,13 +78,17 @@ class TestCommandRunner : public QObject {
     JobState job_;
 
     QString c(const QString& rel) const { return root_.path() + '/' + rel; }
+    // The job's way to the progress window: looked up again after every yield.
+    ProgressLookup lookup() {
+        return [this]() -> ProgressDisplay* { return progress_.data(); };
+    }
 
 private slots:
     void initTestCase() {
         QVERIFY(root_.isValid());
         QVERIFY(QDir().mkpath(c("lists")));
-        DosDrives::instance().reset(brimlet::drives::DriveMap::parse(
-            ("C=" + root_.path() + ";Z=/;S=/sys").toStdString()));
+        DosDrives::instance().reset(
+            brimlet::drives::DriveMap::parse(("C=" + root_.path() + ";Z=/;S=/sys").toStdString()));
         qputenv("BRIMLET_EXTRACT", kProbe.toUtf8());
     }
 
@@ -104,7 +108,7 @@ private slots:
         w.abortButton()->click();  // left over: the next preparation must clear it
         QCOMPARE(w.abortMark(), QString("X"));
 
-        PrepareProgressWindow(w, job_, "Reading Cabinet Directory ...", "c:\\Lists\\Out");
+        w.prepare("Reading Cabinet Directory ...", "c:\\Lists\\Out");
         QLabel* status = w.statusLine();
         QCOMPARE(status->text(), QString("Reading Cabinet Directory ..."));
         QCOMPARE(status->x(), (w.width() - status->width()) / 2);
@@ -112,20 +116,20 @@ private slots:
         QVERIFY(w.targetLine()->isVisibleTo(&w));
         QCOMPARE(w.targetLine()->x(), (w.width() - w.targetLine()->width()) / 2);
 
-        QCOMPARE(job_.baseLine, markerTop + 1);
+        QCOMPARE(w.markerBaseLine(), markerTop + 1);
         const int unit = status->width() / 10;
         QVERIFY(unit > 0);
         for (int j = 0; j < ProgressWindow::kMarkerCount; ++j) {
             QWidget* m = w.marker(j);
-            QCOMPARE(m->geometry(),
-                     QRect(status->x() + j * unit, job_.baseLine, unit + 2, w.marker(0)->height()));
+            QCOMPARE(m->geometry(), QRect(status->x() + j * unit, w.markerBaseLine(), unit + 2,
+                                          w.marker(0)->height()));
         }
         QVERIFY(w.abortButton()->isEnabled());
         QVERIFY(w.abortButton()->isDefault());
         QCOMPARE(w.abortMark(), QString());
         QVERIFY(w.isVisible());
 
-        PrepareProgressWindow(w, job_, status->text(), std::nullopt);
+        w.prepare(status->text(), std::nullopt);
         QVERIFY(!w.targetLine()->isVisibleTo(&w));
     }
 
@@ -133,23 +137,23 @@ private slots:
     // comes 0 again.
     void stepsMoveOneMarkerAtATime() {
         ProgressWindow& w = *progress_;
-        PrepareProgressWindow(w, job_, "Reading List File ...", std::nullopt);
+        w.prepare("Reading List File ...", std::nullopt);
         for (int step = 0; step < 25; ++step) {
-            StepProgressMarkers(w, job_);
-            QCOMPARE(job_.raisedMarker, step % 10);
+            w.stepMarkers();
+            QCOMPARE(w.raisedMarker(), step % 10);
             for (int j = 0; j < ProgressWindow::kMarkerCount; ++j) {
-                const int offset = j != job_.raisedMarker ? 0 : (j % 2 == 0 ? 5 : -5);
-                QCOMPARE(w.marker(j)->y(), job_.baseLine + offset);
+                const int offset = j != w.raisedMarker() ? 0 : (j % 2 == 0 ? 5 : -5);
+                QCOMPARE(w.marker(j)->y(), w.markerBaseLine() + offset);
             }
         }
     }
 
     void missingProgramReturnsAtOnce() {
         MessageSeamScope seam({});
-        PrepareProgressWindow(*progress_, job_, "Extracting ...", "C:\\OUT");
-        const DosJobEnd end = RunDosJob(*progress_, job_, "C:\\NOWHERE\\PROG /D", 1);
+        progress_->prepare("Extracting ...", "C:\\OUT");
+        const DosJobEnd end = RunDosJob(lookup(), job_, "C:\\NOWHERE\\PROG /D", 1, main_.get());
         QVERIFY(job_.instanceHandle < 32);
-        QCOMPARE(job_.raisedMarker, -1);  // the wait made no pass at all
+        QCOMPARE(progress_->raisedMarker(), -1);  // the wait made no pass at all
         QCOMPARE(end.how, DosJobEnd::How::NotStarted);
         QVERIFY(end.errorText.contains("C:\\NOWHERE\\PROG"));
         QVERIFY(!end.succeeded());
@@ -163,7 +167,7 @@ private slots:
         ProgressWindow& w = *progress_;
         const QString release = c("abort-release");
         QFile::remove(release);
-        PrepareProgressWindow(w, job_, "Extracting ...", "C:\\OUT");
+        w.prepare("Extracting ...", "C:\\OUT");
 
         MoveCounter counter;
         for (int j = 0; j < ProgressWindow::kMarkerCount; ++j)
@@ -184,8 +188,9 @@ private slots:
             counter.armed = true;
         });
 
-        const DosJobEnd end =
-            RunDosJob(w, job_, JoinCommandLine({kProbe, "--wait-for=" + release, "--exit=7"}), 0);
+        const DosJobEnd end = RunDosJob(
+            lookup(), job_, JoinCommandLine({kProbe, "--wait-for=" + release, "--exit=7"}), 0,
+            main_.get());
         QCOMPARE(usageAtAbort, 1);
         QVERIFY(greyedAtOnce);
         QCOMPARE(usageBeforeRelease, 1);
@@ -209,7 +214,7 @@ private slots:
             " > \"C:\\LISTS\\My List.CAL\"";
         const std::optional<QString> batch = WriteBatchFile("C:\\LISTS", command);
         QCOMPARE(batch, std::optional<QString>("C:\\LISTS\\brimrun.bat"));
-        PrepareProgressWindow(*progress_, job_, "Reading Cabinet Directory ...", "C:\\LISTS");
+        progress_->prepare("Reading Cabinet Directory ...", "C:\\LISTS");
 
         main_->setEnabled(false);  // as the job does
         QString consoleTitle;
@@ -222,7 +227,7 @@ private slots:
             }
             touch(release);
         });
-        const DosJobEnd end = RunDosJob(*progress_, job_, QuoteArgument(*batch), 1);
+        const DosJobEnd end = RunDosJob(lookup(), job_, QuoteArgument(*batch), 1, main_.get());
         QCOMPARE(consoleTitle, QString("C:\\LISTS\\brimrun.bat"));
         QVERIFY(consoleOwned);
         QCOMPARE(end.how, DosJobEnd::How::Exited);
@@ -287,12 +292,12 @@ private slots:
 
     // Waiting for a program that runs for seconds must not keep a core busy.
     void waitingCostsLittleCpu() {
-        PrepareProgressWindow(*progress_, job_, "Extracting ...", "C:\\OUT");
+        progress_->prepare("Extracting ...", "C:\\OUT");
         QElapsedTimer wall;
         const double cpuBefore = cpuSeconds();
         wall.start();
         const DosJobEnd end =
-            RunDosJob(*progress_, job_, JoinCommandLine({kProbe, "--sleep=3000"}), 0);
+            RunDosJob(lookup(), job_, JoinCommandLine({kProbe, "--sleep=3000"}), 0, main_.get());
         const double cpu = cpuSeconds() - cpuBefore;
         const double seconds = wall.elapsed() / 1000.0;
         QCOMPARE(end.how, DosJobEnd::How::Exited);

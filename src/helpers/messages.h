@@ -1,0 +1,48 @@
+#pragma once
+
+// Every stop box and confirmation the program shows, with its text. The boxes go through
+// the message seam (platform/message_seam.h); paths are shown in upper case on lines of
+// their own, lines are joined with CR LF.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace brimlet::helpers {
+
+// A stop box with an OK button.
+void ShowStop(QWidget* parent, const QString& text);
+// A question with OK and Cancel; true for OK.
+bool Confirm(QWidget* parent, const QString& question);
+
+namespace texts {
+
+// Lines joined with CR LF.
+QString Lines(const QStringList& lines);
+
+// The checks before a job.
+QString InvalidCabinetFolder(const QString& folder);
+QString InvalidListFileFolder(const QString& folder);
+QString InvalidExtractionFolder(const QString& folder);
+QString DirectoryNotFound(const QString& folder);
+QString NoCabinetChosen();
+QString NoListFileChosen();
+QString CabinetNotFound(const QString& cabinetPath);
+QString ToolNotFound(const QString& toolPath);
+// A command line that would not reach the tool as it stands (a line break in a path).
+QString UnusableCommandLine(const QString& path, const QString& why);
+
+// Failures of the tool and of the files around it.
+QString ListingFailed(const QString& cabinetPath, const QString& errorText);
+QString ExtractionFailed(const QString& cabinetPath, const QString& errorText);
+// "The List File" / "The Directory Listing", the path, and why (e.g. "cannot be read:").
+QString FileProblem(const QString& what, const QString& path, const QString& why);
+QString ErrorOccurred(const QString& description);
+
+// Confirmations.
+QString StartReadingNow();
+QString StartExtractionNow();
+
+}  // namespace texts
+}  // namespace brimlet::helpers
