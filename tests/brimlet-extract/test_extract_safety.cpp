@@ -19,6 +19,7 @@ private slots:
     void hostileNames();
     void plantedSymlink_data();
     void plantedSymlink();
+    void fileInTheWay();
 };
 
 namespace {}  // namespace
@@ -116,6 +117,23 @@ void TestExtractSafety::plantedSymlink() {
         QVERIFY(placed.isSymLink());
         QVERIFY(r.errLines().value(0).startsWith("brimlet-extract: warning: x.txt"));
     }
+}
+
+// A plain file where a stored folder goes: the message says that it is a file.
+void TestExtractSafety::fileInTheWay() {
+    QTemporaryDir tmp;
+    CabinetLayout s;
+    s.files = {file("sub\\x.txt", "payload"), file("y.txt", "y")};
+    s.cabinetNames = {"cab.cab"};
+    writeCabinetSet(s, tmp.path().toStdString());
+    const QString dest = tmp.filePath("dest");
+    QVERIFY(QDir().mkpath(dest));
+    writeFile((dest + "/sub").toStdString(), "a file");
+    ToolRun r = runTool({"/E", "/L", dest, tmp.filePath("cab.cab")});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.errLines(),
+             QStringList{"brimlet-extract: sub\\x.txt: sub: is a file, not a folder"});
+    QCOMPARE(entriesBelow(dest), (QStringList{"sub", "y.txt"}));
 }
 
 QTEST_GUILESS_MAIN(TestExtractSafety)

@@ -42,7 +42,7 @@ using Images = std::vector<CabinetImage>;
 struct Case {
     const char* name;
     std::function<void(CabinetLayout&)> layout;  // changes to the writer's input
-    std::function<void(Images&)> patch;  // changes to the bytes written
+    std::function<void(Images&)> patch;          // changes to the bytes written
     int listExit;
     int extractExit;
     QString fragment;     // in the error text of a failing run; with status 0, a warning
@@ -166,8 +166,8 @@ std::vector<Case> cases() {
                  none,
                  [](Images& im) { putU16(first(im), im[0].layout.fileEntries[2] + kIFolder, 9); },
                  0,
-                 0,
-                 "warning: cab.cab: damaged file entries were skipped",
+                 1,
+                 "three.bin (in cab.cab): its entry names folder index 9",
                  {"one.txt", "two.txt"},
                  {"one.txt", "two.txt"}});
     c.push_back({"file beyond the end of its folder",
@@ -179,7 +179,7 @@ std::vector<Case> cases() {
                  1,
                  "two.txt",
                  {"one.txt", "three.bin"},
-                 kAll});
+                 {"one.txt", "three.bin"}});
     c.push_back(
         {"file longer than its folder",
          none,
@@ -188,7 +188,7 @@ std::vector<Case> cases() {
          1,
          "three.bin",
          {"one.txt", "two.txt"},
-         kAll});
+         {"one.txt", "two.txt"}});
     c.push_back({"folder data beyond the end",
                  none,
                  [](Images& im) {
@@ -196,17 +196,17 @@ std::vector<Case> cases() {
                  },
                  0,
                  1,
-                 "three.bin",
+                 "its folder's data would start at byte",
                  {"one.txt", "two.txt"},
-                 kAll});
+                 {"one.txt", "two.txt"}});
     c.push_back({"cut right after the file table",
                  none,
                  [](Images& im) { first(im).resize(im[0].layout.dataBlocks[0]); },
                  0,
                  1,
-                 "cab.cab",
+                 "beyond the end of cab.cab",
                  {},
-                 kAll});
+                 {}});
     // Names.
     c.push_back({"last name without a terminator",
                  [](CabinetLayout& s) { s.files[2].terminateName = false; },
@@ -228,16 +228,16 @@ std::vector<Case> cases() {
                  [](CabinetLayout& s) { s.files[1].name = std::string(256, 'n'); },
                  keep,
                  0,
-                 0,
-                 "warning: cab.cab: damaged file entries were skipped",
+                 1,
+                 "(in cab.cab): its entry has a name of more than 255 bytes",
                  {"one.txt"},
                  {"one.txt"}});
     c.push_back({"name of 300 bytes",
                  [](CabinetLayout& s) { s.files[1].name = std::string(300, 'n'); },
                  keep,
                  0,
-                 0,
-                 "warning: cab.cab: damaged file entries were skipped",
+                 1,
+                 "(in cab.cab): its entry has a name of more than 255 bytes",
                  {"one.txt"},
                  {"one.txt"}});
     c.push_back({"TAB, CR and LF in a name",

@@ -11,6 +11,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -24,12 +26,27 @@
 
 namespace brimlet::tool {
 
+// "1,234,567".
+std::string groupedCount(uint64_t n);
+
+// An entry libmspack could not take from a header, as the tool names it.
+struct DamagedEntry {
+    std::string shown;  // display name
+    std::string why;    // "its entry names folder index 9, ..."
+};
+
 struct CabinetPart {
-    std::string path;      // native path; libmspack keeps a pointer to it
+    std::string native;    // the file
+    std::string path;      // the name libmspack opens (windowName); it keeps a pointer to it
     std::string diskName;  // the file name on disk, no folder
+    uint64_t base = 0;     // where the cabinet starts in the file (0 but for embedded ones)
+    uint64_t fileSize = 0;
+    uint32_t headerSize = 0;  // the cabinet size its header gives
     mscabd_cabinet* cab = nullptr;
-    std::vector<mscabd_file*> files;  // the entries that start in this cabinet, header order
-    std::optional<RawHeader> raw;     // read on demand
+    std::vector<mscabd_file*> files;    // the entries that start in this cabinet, header order
+    std::vector<DamagedEntry> damaged;  // entries libmspack dropped, header order
+    std::vector<RawFolder> rawFolders;  // the folder entries of its header
+    std::optional<RawHeader> raw;       // read on demand
     bool rawRead = false;
 };
 
@@ -74,7 +91,25 @@ public:
     mscabd_folder* firstFolder() const;
     mscabd_folder* lastFolder() const;
 
+    // Why an entry libmspack kept still cannot be read from the cabinets loaded (its folder's
+    // data starts beyond the end of the cabinet, or it lies beyond the end of its folder),
+    // or nothing. Folders that may go on in a cabinet not loaded are given the benefit.
+    std::optional<std::string> unreadable(const mscabd_file& f) const;
+    // "set_02.cab is cut short (N of M bytes)" for the first loaded cabinet shorter than its
+    // header says, or empty.
+    std::string truncation() const;
+    // Spanning files whose parts disagree about their size: what to add to their messages.
+    const std::unordered_map<const mscabd_file*, std::string>& disagreements() const {
+        return disagreements_;
+    }
+
 private:
+    // Where a folder's data starts, for the folders whose data starts in a loaded cabinet.
+    struct FolderData {
+        const CabinetPart* part;
+        uint64_t start;  // in the file
+        uint16_t blocks;
+    };
     struct Snapshot {
         mscabd_file* file;
         mscabd_file copy;
@@ -90,6 +125,17 @@ private:
     std::optional<std::string> openNative(const std::filesystem::path& native,
                                           const std::string& shownName,
                                           std::unique_ptr<CabinetPart>& out);
+    // The first cabinet inside a file that does not begin with one, or nothing.
+    std::optional<uint64_t> findEmbedded(const std::string& native, uint64_t size);
+    // What a file that holds no cabinet is, for the message.
+    static std::string describeNonCabinet(const std::string& native, uint64_t size);
+    // Notes the folders of a newly opened part, and forgets the ones merged away.
+    // `own` are the part's folders as it was opened; those still in the merged list are noted.
+    void noteFolders(const CabinetPart& part, const std::vector<mscabd_folder*>& own);
+    // Makes the records of a file that spans from left into right agree (the larger size
+    // wins, so the file is never cut short), with a warning naming both cabinets.
+    void reconcileSpans(CabinetPart& left, const std::vector<mscabd_file*>& leftFiles,
+                        CabinetPart& right);
     std::vector<Snapshot> snapshotFolder(const std::vector<mscabd_file*>& files,
                                          mscabd_folder* folder) const;
     mscabd_file* findContinued(const std::vector<mscabd_file*>& files, mscabd_folder* folder,
@@ -105,6 +151,8 @@ private:
     std::optional<std::string> nextFailure_;
     mscabd_file* listTail_ = nullptr;  // the last entry of the merged list, once known
     std::vector<std::string> warnings_;
+    std::unordered_map<const mscabd_folder*, FolderData> folderData_;
+    std::unordered_map<const mscabd_file*, std::string> disagreements_;
 };
 
 }  // namespace brimlet::tool

@@ -31,8 +31,21 @@ void Extractor::select(NameMatcher& matcher) {
             entries.emplace_back(p, f);
         }
     }
-    if (!matcher.empty())
-        matcher.settle(shown);
+    if (!matcher.empty()) {
+        std::vector<std::string> all = shown;
+        for (size_t p = set_.givenIndex(); p < parts.size(); ++p) {
+            for (const DamagedEntry& d : parts[p]->damaged)
+                all.push_back(d.shown);
+        }
+        matcher.settle(all);
+    }
+    // Entries libmspack could not take are asked for too when they match: each is an error.
+    for (size_t p = set_.givenIndex(); p < parts.size(); ++p) {
+        for (const DamagedEntry& d : parts[p]->damaged) {
+            if (matcher.empty() || matcher.matches(d.shown))
+                report_.error(d.shown + ": cannot be extracted: " + d.why);
+        }
+    }
     std::unordered_set<mscabd_file*> taken;
     for (size_t i = 0; i < entries.size(); ++i) {
         auto [p, f] = entries[i];
@@ -194,6 +207,17 @@ void Extractor::settleSameNames() {
 void Extractor::loadNeighbours() {
     loadEarlier();
     loadLater();
+    for (Job& j : jobs_) {
+        if (j.blocked)
+            continue;
+        if (auto why = set_.unreadable(*j.file))
+            j.blocked =
+                why->find(j.cabinet) == std::string::npos ? *why + ", in " + j.cabinet : *why;
+        if (auto it = set_.disagreements().find(j.file); it != set_.disagreements().end()) {
+            j.note += it->second;
+            j.disputed = true;
+        }
+    }
     settleSameNames();
     // One pass per folder: folders in set order, files by their offset in the folder.
     std::unordered_map<mscabd_folder*, size_t> position;
@@ -285,7 +309,15 @@ bool Extractor::decompress(Job& job, Worker& w) {
         return false;
     }
     if (rc != MSPACK_ERR_OK) {
-        report_.error(job.shown + ": " + mspackErrorText(rc) + " in " + job.cabinet +
+        std::string what = mspackErrorText(rc);
+        if (job.disputed && rc != MSPACK_ERR_CHECKSUM) {
+            what = "its data ends before the larger of the two sizes";
+        } else if (rc == MSPACK_ERR_READ || rc == MSPACK_ERR_SEEK) {
+            // Say which: a cabinet shorter than its header says, or a failing read.
+            const std::string cut = set_.truncation();
+            what = cut.empty() ? "the cabinet data cannot be read" : "the data ends early, " + cut;
+        }
+        report_.error(job.shown + ": " + what + " in " + job.cabinet +
                       "; the file was not extracted" + job.note);
         return false;
     }

@@ -31,6 +31,7 @@ struct Job {
     std::optional<std::string> blocked;  // why it cannot be extracted (an error)
     std::optional<std::string> keptBack;  // why it is not extracted (a warning)
     std::string note;                     // added to an error message
+    bool disputed = false;                // the cabinets of a set disagree about its size
     int same = -1;                        // index into the groups of entries of one name
 };
 

@@ -21,11 +21,11 @@ const char* mspackErrorText(int code) {
         case MSPACK_ERR_OPEN:
             return "cannot open file";
         case MSPACK_ERR_READ:
-            return "read error (truncated cabinet?)";
+            return "read error";
         case MSPACK_ERR_WRITE:
             return "write error";
         case MSPACK_ERR_SEEK:
-            return "seek error (truncated cabinet?)";
+            return "seek error";
         case MSPACK_ERR_NOMEMORY:
             return "out of memory";
         case MSPACK_ERR_SIGNATURE:
@@ -119,7 +119,8 @@ struct FileHandle {
 struct ReadHandle {
     FileHandle head{{0}, Kind::Read};
     int fd = -1;
-    off_t size = 0;
+    off_t base = 0;  // where the cabinet starts in the file
+    off_t size = 0;  // from base on
     off_t pos = 0;
     off_t bufStart = 0;
     size_t bufLen = 0;
@@ -132,8 +133,15 @@ struct SinkHandle {
 };
 
 constexpr size_t kReadBuffer = 64 * 1024;
+constexpr char kWindowMark = '\x02';
 
 }  // namespace
+
+std::string windowName(const std::string& path, uint64_t base) {
+    if (base == 0)
+        return path;
+    return kWindowMark + std::to_string(base) + kWindowMark + path;
+}
 
 struct IoSystem {
     mspack_system table;  // first member: libmspack passes &table as `self`
@@ -156,17 +164,27 @@ mspack_file* ioOpen(mspack_system* self, const char* filename, int mode) {
         sys->sinkHandle.sink = sys->output;
         return &sys->sinkHandle.head.base;
     }
+    off_t base = 0;
+    if (filename[0] == kWindowMark) {
+        // "\x02<base>\x02<path>", made by windowName().
+        char* end = nullptr;
+        base = off_t(std::strtoull(filename + 1, &end, 10));
+        if (!end || *end != kWindowMark)
+            return nullptr;
+        filename = end + 1;
+    }
     int fd = ::open(filename, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < base) {
         ::close(fd);
         return nullptr;
     }
     auto handle = std::make_unique<ReadHandle>();
     handle->fd = fd;
-    handle->size = st.st_size;
+    handle->base = base;
+    handle->size = st.st_size - base;
     handle->buf.resize(kReadBuffer);
     // Ownership passes to libmspack until ioClose.
     return &handle.release()->head.base;
@@ -204,7 +222,7 @@ int ioRead(mspack_file* file, void* buffer, int bytes) {
             continue;
         }
         if (want - done >= h->buf.size()) {
-            ssize_t r = ::pread(h->fd, out + done, want - done, h->pos);
+            ssize_t r = ::pread(h->fd, out + done, want - done, h->base + h->pos);
             if (r < 0 && errno == EINTR)
                 continue;
             if (r < 0)
@@ -215,7 +233,7 @@ int ioRead(mspack_file* file, void* buffer, int bytes) {
             h->pos += r;
             continue;
         }
-        ssize_t r = ::pread(h->fd, h->buf.data(), h->buf.size(), h->pos);
+        ssize_t r = ::pread(h->fd, h->buf.data(), h->buf.size(), h->base + h->pos);
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)

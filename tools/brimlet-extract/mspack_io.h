@@ -10,6 +10,7 @@
 #include <mspack.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,5 +63,11 @@ private:
 
 // Name handed to extract(): the I/O table maps it onto the registered sink.
 inline constexpr const char* kSinkName = "\x01sink";
+
+// The name under which libmspack opens the cabinet that starts at byte `base` of the file
+// at `path` (a cabinet inside an installer or a disk image): the I/O table shows it the
+// file from there on, so that it reads the cabinet as if it were the whole file. The plain
+// path when base is 0.
+std::string windowName(const std::string& path, uint64_t base);
 
 }  // namespace brimlet::tool

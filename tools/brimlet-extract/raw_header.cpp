@@ -1,21 +1,17 @@
 #include "raw_header.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+
+#include "unique_fd.h"
 
 namespace brimlet::tool {
 
 namespace {
-
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 uint16_t u16(const unsigned char* p) {
     return uint16_t(p[0] | (p[1] << 8));
@@ -24,24 +20,79 @@ uint32_t u32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// Reads up to n bytes at `at`; `out` holds what could be read.
-void readAt(int fd, std::string& out, size_t n, off_t at) {
-    out.resize(n);
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pread(fd, out.data() + done, n - done, at + off_t(done));
-        if (r <= 0)
-            break;
-        done += size_t(r);
+// Sequential reads with a position, as libmspack sees the file through the tool's I/O table:
+// a read returns what is there, a seek past the end fails.
+class Reader {
+public:
+    Reader(int fd, uint64_t base, uint64_t size) : fd_(fd), base_(base), size_(size) {}
+
+    // Up to n bytes at the position, which moves past them.
+    size_t read(unsigned char* out, size_t n) {
+        size_t done = 0;
+        while (done < n && pos_ < size_) {
+            if (pos_ < bufStart_ || pos_ >= bufStart_ + bufLen_) {
+                ssize_t r = ::pread(fd_, buf_, sizeof buf_, off_t(base_ + pos_));
+                if (r <= 0)
+                    break;
+                bufStart_ = pos_;
+                bufLen_ = size_t(r);
+            }
+            size_t at = size_t(pos_ - bufStart_);
+            size_t take = std::min(n - done, bufLen_ - at);
+            std::memcpy(out + done, buf_ + at, take);
+            done += take;
+            pos_ += take;
+        }
+        return done;
     }
-    out.resize(done);
+    bool skip(uint64_t n) {
+        if (pos_ + n > size_)
+            return false;
+        pos_ += n;
+        return true;
+    }
+    uint64_t pos() const { return pos_; }
+    void seek(uint64_t to) { pos_ = to; }
+
+private:
+    int fd_;
+    uint64_t base_;
+    uint64_t size_;
+    uint64_t pos_ = 0;
+    unsigned char buf_[64 * 1024];
+    uint64_t bufStart_ = 0;
+    size_t bufLen_ = 0;
+};
+
+// A NUL-terminated string of at most 255 bytes, as libmspack reads one: 256 bytes are read,
+// and after a string that is not terminated in them the position stays after them.
+enum class Text { Ok, Missing, Unterminated, Empty };
+Text readString(Reader& in, std::string& out) {
+    unsigned char buf[256];
+    const uint64_t start = in.pos();
+    size_t n = in.read(buf, sizeof buf);
+    if (n == 0) {
+        out.clear();
+        return Text::Missing;
+    }
+    const void* nul = std::memchr(buf, 0, n);
+    if (!nul) {
+        out.assign(reinterpret_cast<const char*>(buf), n);
+        return Text::Unterminated;
+    }
+    size_t len = size_t(static_cast<const unsigned char*>(nul) - buf);
+    out.assign(reinterpret_cast<const char*>(buf), len);
+    if (len == 0)
+        return Text::Empty;
+    in.seek(start + len + 1);
+    return Text::Ok;
 }
 
 }  // namespace
 
 bool RawHeader::continuesFromPrevious() const {
     for (const RawEntry& e : entries) {
-        if (e.fromPrevious())
+        if (e.readable() && e.fromPrevious())
             return true;
     }
     return false;
@@ -49,46 +100,104 @@ bool RawHeader::continuesFromPrevious() const {
 
 const RawEntry* RawHeader::findSame(uint32_t offset, uint32_t length, const char* name) const {
     for (const RawEntry& e : entries) {
-        if (e.offset == offset && e.length == length && e.name == name)
+        if (e.readable() && e.offset == offset && e.length == length && e.name == name)
             return &e;
     }
     return nullptr;
 }
 
-std::optional<RawHeader> readRawHeader(const std::string& path) {
-    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0)
+std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, bool entries,
+                                       std::string* failure) {
+    std::string ignored;
+    std::string& why = failure ? *failure : ignored;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || uint64_t(st.st_size) < base) {
+        why = "cannot be read";
         return std::nullopt;
-    std::string head;
-    readAt(f.fd, head, 36, 0);
-    if (head.size() < 36 || head.compare(0, 4, "MSCF") != 0)
+    }
+    const uint64_t size = uint64_t(st.st_size) - base;
+    Reader in(fd.get(), base, size);
+    unsigned char h[36];
+    if (in.read(h, 36) != 36) {
+        why = "the file ends inside the cabinet header (" + std::to_string(size) +
+              " bytes of at least 36)";
         return std::nullopt;
-    const auto* h = reinterpret_cast<const unsigned char*>(head.data());
-    const uint32_t coffFiles = u32(h + 16);
-    const uint16_t cFiles = u16(h + 28);
-
-    // Every entry is 16 bytes and a name of at most 256 bytes with its NUL.
-    std::string block;
-    readAt(f.fd, block, size_t(cFiles) * (16 + 257), off_t(coffFiles));
-    const auto* p = reinterpret_cast<const unsigned char*>(block.data());
-    size_t at = 0;
+    }
+    if (std::memcmp(h, "MSCF", 4) != 0) {
+        why = "no cabinet signature";
+        return std::nullopt;
+    }
     RawHeader raw;
-    raw.entries.reserve(cFiles);
-    for (unsigned i = 0; i < cFiles; ++i) {
-        if (at + 16 > block.size())
+    raw.cabinetSize = u32(h + 8);
+    raw.folderCount = u16(h + 26);
+    raw.fileCount = u16(h + 28);
+    const uint16_t flags = u16(h + 30);
+    if (raw.folderCount == 0 || raw.fileCount == 0) {
+        why = raw.folderCount == 0 ? "the header lists no folders" : "the header lists no files";
+        return std::nullopt;
+    }
+    const std::string ofSize = " (a file of " + std::to_string(size) + " bytes)";
+    size_t folderReserve = 0;
+    if (flags & 0x0004) {
+        unsigned char r[4];
+        if (in.read(r, 4) != 4 || !in.skip(u16(r))) {
+            why = "the file ends inside the header's reserved area" + ofSize;
             return std::nullopt;
-        RawEntry e;
-        e.length = u32(p + at);
-        e.offset = u32(p + at + 4);
-        e.folderIndex = u16(p + at + 8);
-        at += 16;
-        const void* nul = std::memchr(p + at, 0, std::min<size_t>(257, block.size() - at));
-        if (!nul)
+        }
+        folderReserve = r[2];
+    }
+    std::string text;
+    for (uint16_t flag : {uint16_t(0x0001), uint16_t(0x0002)}) {
+        if (!(flags & flag))
+            continue;
+        for (int i = 0; i < 2; ++i) {  // cabinet name and disk label
+            if (readString(in, text) != Text::Ok) {
+                why = std::string("the name of the ") + (flag == 1 ? "previous" : "next") +
+                      " cabinet or its disk is empty, too long or cut off";
+                return std::nullopt;
+            }
+        }
+    }
+    raw.folders.reserve(raw.folderCount);
+    for (unsigned i = 0; i < raw.folderCount; ++i) {
+        unsigned char f[8];
+        if (in.read(f, 8) != 8 || !in.skip(folderReserve)) {
+            why = "the file ends inside the folder list (at folder " + std::to_string(i + 1) +
+                  " of " + std::to_string(raw.folderCount) + ")" + ofSize;
             return std::nullopt;
-        size_t len = size_t(static_cast<const unsigned char*>(nul) - (p + at));
-        e.name.assign(block.data() + at, len);
-        at += len + 1;
-        raw.entries.push_back(std::move(e));
+        }
+        raw.folders.push_back(RawFolder{u32(f), u16(f + 4)});
+    }
+    if (!entries)
+        return raw;
+    raw.entries.reserve(raw.fileCount);
+    for (unsigned i = 0; i < raw.fileCount; ++i) {
+        unsigned char e[16];
+        if (in.read(e, 16) != 16) {
+            why = "the file ends inside the file list (at entry " + std::to_string(i + 1) + " of " +
+                  std::to_string(raw.fileCount) + ")" + ofSize;
+            return std::nullopt;
+        }
+        RawEntry entry;
+        entry.length = u32(e);
+        entry.offset = u32(e + 4);
+        entry.folderIndex = u16(e + 8);
+        entry.attribs = u16(e + 14);
+        const Text name = readString(in, entry.name);
+        if (entry.folderIndex < 0xFFFD && entry.folderIndex >= raw.folderCount) {
+            entry.fault = "names folder index " + std::to_string(entry.folderIndex) +
+                          ", but the cabinet has " + std::to_string(raw.folderCount) +
+                          (raw.folderCount == 1 ? " folder" : " folders");
+        } else if (name == Text::Missing) {
+            entry.fault = "has no name: the cabinet ends there";
+        } else if (name == Text::Empty) {
+            entry.fault = "has an empty name";
+        } else if (name == Text::Unterminated) {
+            entry.fault = entry.name.size() < 256 ? "has a name that runs to the end of the cabinet"
+                                                  : "has a name of more than 255 bytes";
+        }
+        raw.entries.push_back(std::move(entry));
     }
     return raw;
 }

@@ -1,10 +1,14 @@
 #pragma once
 
-// The continuation marks of a cabinet's file entries, read straight from its header.
+// A cabinet's header read straight from the file, the way libmspack reads it.
 //
-// libmspack does not publish whether an entry continues from the previous cabinet or into
-// the next one (iFolder 0xFFFD / 0xFFFE / 0xFFFF), yet the tool needs exactly that to know
-// which neighbouring cabinets a file needs. Only cabinets of a set are read this way.
+// libmspack does not publish what the tool needs for sets and damaged cabinets: whether an
+// entry continues from the previous cabinet or into the next one (iFolder 0xFFFD / 0xFFFE /
+// 0xFFFF), where a folder's data starts, and which entries it dropped when it read a damaged
+// cabinet in salvage mode. So the header is read a second time, field by field in libmspack's
+// order (it reads the file entries right after the folders and does not use coffFiles), with
+// its rules for names: the entries marked readable here are exactly the ones it keeps, in the
+// same order.
 
 #include <cstdint>
 #include <optional>
@@ -17,21 +21,36 @@ struct RawEntry {
     uint32_t length = 0;
     uint32_t offset = 0;
     uint16_t folderIndex = 0;
-    std::string name;  // raw bytes
+    uint16_t attribs = 0;
+    std::string name;   // raw bytes (for a name that was cut off: the bytes read)
+    std::string fault;  // why libmspack drops the entry; empty when it keeps it
 
+    bool readable() const { return fault.empty(); }
     bool fromPrevious() const { return folderIndex == 0xFFFD || folderIndex == 0xFFFF; }
     bool toNext() const { return folderIndex == 0xFFFE || folderIndex == 0xFFFF; }
 };
 
+struct RawFolder {
+    uint32_t dataOffset = 0;  // coffCabStart, from the start of the cabinet
+    uint16_t blocks = 0;
+};
+
 struct RawHeader {
-    std::vector<RawEntry> entries;  // in header order (libmspack's order)
+    uint32_t cabinetSize = 0;  // cbCabinet as the header gives it
+    uint16_t folderCount = 0;
+    uint16_t fileCount = 0;
+    std::vector<RawFolder> folders;
+    std::vector<RawEntry> entries;  // in header order; empty unless asked for
 
     bool continuesFromPrevious() const;  // the first folder began in an earlier cabinet
     // The entry for the same file (offset, length and name), or nullptr.
     const RawEntry* findSame(uint32_t offset, uint32_t length, const char* name) const;
 };
 
-// Reads the file entries of the cabinet at `path` (at offset 0). Nothing on any fault.
-std::optional<RawHeader> readRawHeader(const std::string& path);
+// Reads the header of the cabinet that starts at byte `base` of the file at `path`, with
+// the file entries when `entries` is set. Nothing where libmspack would refuse the header;
+// then `failure`, when given, says what is wrong with it.
+std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, bool entries,
+                                       std::string* failure = nullptr);
 
 }  // namespace brimlet::tool

@@ -31,10 +31,21 @@ int runList(const Options& options, Reporter& report) {
             names.push_back(
                 displayName(f->filename ? f->filename : "", f->attribs & MSCAB_ATTRIB_UTF_NAME));
         }
-        if (!matcher.empty())
+        if (!matcher.empty()) {
             all.insert(all.end(), names.begin(), names.end());
+            for (const DamagedEntry& d : part->damaged)
+                all.push_back(d.shown);
+        }
     }
     matcher.settle(all);
+    // Entries that cannot be read are named, not listed; a name that matches one of them is
+    // answered by that warning.
+    for (auto& part : set.parts()) {
+        for (const DamagedEntry& d : part->damaged) {
+            if (!matcher.empty())
+                matcher.matches(d.shown);
+        }
+    }
     listing.banner();
     for (size_t p = 0; p < set.parts().size(); ++p) {
         const CabinetPart& part = *set.parts()[p];
@@ -42,6 +53,10 @@ int runList(const Options& options, Reporter& report) {
         for (size_t i = 0; i < part.files.size(); ++i) {
             if (!matcher.empty() && !matcher.matches(shown[p][i]))
                 continue;
+            if (auto why = set.unreadable(*part.files[i])) {
+                report.warning(shown[p][i] + " (in " + part.diskName + "): " + *why + "; skipped");
+                continue;
+            }
             listing.file(*part.files[i], shown[p][i]);
         }
         listing.endCabinet();

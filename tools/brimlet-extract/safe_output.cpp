@@ -103,7 +103,15 @@ std::optional<std::string> Destination::folderFor(const std::vector<std::string>
         if (next < 0) {
             int err = errno;
             if (err == ELOOP || err == ENOTDIR) {
-                return shown + ": is a symbolic link or not a folder; not followed";
+                // Say what is in the way.
+                struct stat st {};
+                if (::fstatat(parent->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                    if (S_ISLNK(st.st_mode))
+                        return shown + ": is a symbolic link; not followed";
+                    if (S_ISREG(st.st_mode))
+                        return shown + ": is a file, not a folder";
+                }
+                return shown + ": is not a folder";
             }
             return shown + ": cannot open folder (" + errorText(err) + ")";
         }
