@@ -17,6 +17,13 @@ bool startsWithWord(QStringView line, QStringView word) {
 }  // namespace
 
 std::optional<BatchLine> ParseBatchLine(QStringView raw) {
+    if (const std::optional<QString> fault = CommandLineFault(raw)) {
+        BatchLine out;
+        out.error =
+            QStringLiteral("The line %1 cannot be run: %2").arg(ShowLineBreaks(raw), *fault);
+        out.unusable = true;
+        return out;
+    }
     QStringView line = raw.trimmed();
     while (line.startsWith(u'@'))
         line = line.mid(1).trimmed();

@@ -6,6 +6,8 @@
 // standard output to the file, replaced or appended to. Blank lines, "REM" and "::"
 // comments and "ECHO OFF" / "ECHO ON" are skipped; a leading "@" is ignored. Nothing else
 // has a meaning of its own ('|', '&', '%' are ordinary characters) and no shell is involved.
+// A line that holds a carriage return (other than before its line feed) or a NUL is never
+// run: the program writes no such line, so it can only come from a name that was cut there.
 //
 // Running the parsed commands is ProgramRun's work (program_run.h).
 
@@ -28,6 +30,7 @@ struct BatchLine {
     int number = 0;                       // 1-based line number in the file
     std::optional<BatchCommand> command;  // nothing when the line is faulty
     QString error;                        // why the line cannot be run
+    bool unusable = false;                // it holds a carriage return or a NUL
 };
 
 // One line. Nothing when the line has nothing to run (blank, comment, echo control);

@@ -99,4 +99,32 @@ QString JoinCommandLine(const QStringList& arguments) {
     return quoted.join(u' ');
 }
 
+std::optional<QString> CommandLineFault(QStringView text) {
+    for (QChar c : text) {
+        if (c == u'\n')
+            return QStringLiteral("it holds a line feed");
+        if (c == u'\r')
+            return QStringLiteral("it holds a carriage return");
+        if (c == QChar(0))
+            return QStringLiteral("it holds a NUL character");
+    }
+    return std::nullopt;
+}
+
+QString ShowLineBreaks(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == u'\n')
+            out += QStringLiteral("<LF>");
+        else if (c == u'\r')
+            out += QStringLiteral("<CR>");
+        else if (c == QChar(0))
+            out += QStringLiteral("<NUL>");
+        else
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace brimlet::platform

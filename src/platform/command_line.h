@@ -8,6 +8,11 @@
 // quote; 2n backslashes before a quote give n backslashes and the quote takes effect,
 // 2n+1 backslashes give n backslashes and a literal quote; backslashes not followed by a
 // quote are kept as they are (so C:\CABS\A.CAB needs no escaping).
+//
+// A command line is one line: a carriage return, a line feed or a NUL in it cannot be
+// written into a batch file or passed on without changing what runs (a batch file would run
+// the rest as a command of its own, a program reading it would stop at the NUL), so such a
+// line is never written or run (CommandLineFault).
 
 #include <QString>
 #include <QStringList>
@@ -32,5 +37,14 @@ QString QuoteArgument(QStringView argument);
 
 // The arguments quoted as needed and joined with single blanks.
 QString JoinCommandLine(const QStringList& arguments);
+
+// Why a text (a whole command line, or a path or name meant for one) cannot be used on a
+// command line or a batch line: "it holds a line feed", "it holds a carriage return" or "it
+// holds a NUL character" (the first of them that occurs). Nothing when it holds none.
+std::optional<QString> CommandLineFault(QStringView text);
+
+// The text with each carriage return, line feed and NUL written as <CR>, <LF> and <NUL>,
+// so that a message can show such a text on one line and the user can see what is wrong.
+QString ShowLineBreaks(QStringView text);
 
 }  // namespace brimlet::platform

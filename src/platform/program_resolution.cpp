@@ -13,6 +13,7 @@ namespace brimlet::platform {
 namespace {
 
 const QString kToolName = QStringLiteral("brimlet-extract");
+const QString kBatchName = QStringLiteral("BRIMRUN.BAT");
 
 QStringView fileNamePart(QStringView program) {
     qsizetype cut = -1;
@@ -22,10 +23,6 @@ QStringView fileNamePart(QStringView program) {
             cut = i;
     }
     return program.mid(cut + 1);
-}
-
-bool hasFolder(QStringView program) {
-    return fileNamePart(program).size() != program.size();
 }
 
 bool isExecutableFile(const QString& native) {
@@ -61,6 +58,10 @@ bool IsExtractProgram(QStringView program) {
     return EqualsIgnoringCase(name, u"EXTRACT") || EqualsIgnoringCase(name, u"EXTRACT.EXE");
 }
 
+bool IsOwnBatchFile(QStringView program) {
+    return EqualsIgnoringCase(fileNamePart(program), kBatchName);
+}
+
 QString FindExtractTool() {
     const QString named = qEnvironmentVariable("BRIMLET_EXTRACT");
     if (!named.isEmpty())
@@ -89,33 +90,18 @@ ResolvedProgram ResolveProgram(const QString& program) {
         return {ResolvedProgram::Kind::Native, tool, 0, QString()};
     }
 
-    const QString name = fileNamePart(program).toString();
-    const QString upper = UpperCase(name);
-    if (upper.endsWith(u".BAT")) {
-        // A batch name without a folder is in the current directory, as the interpreter
-        // reads it rather than running it.
+    if (IsOwnBatchFile(program)) {
         const QString native = nativeOf(program);
         if (native.isEmpty() || !QFileInfo(native).isFile())
             return missing(program, native);
         return {ResolvedProgram::Kind::Batch, native, 0, QString()};
     }
-    if (upper.endsWith(u".EXE") || upper.endsWith(u".COM") || upper.endsWith(u".PIF"))
-        return refused(kExecBadFormat,
-                       QStringLiteral("A DOS or Windows program cannot be run: %1").arg(program));
 
-    QString native;
-    if (hasFolder(program)) {
-        native = nativeOf(program);
-        if (native.isEmpty() || !QFileInfo(native).exists())
-            return missing(program, native);
-    } else {
-        native = QStandardPaths::findExecutable(program);
-        if (native.isEmpty())
-            return refused(kExecFileNotFound, QStringLiteral("Program not found: %1").arg(program));
-    }
-    if (!isExecutableFile(native))
-        return refused(kExecAccessDenied, QStringLiteral("Not a program: %1").arg(program));
-    return {ResolvedProgram::Kind::Native, native, 0, QString()};
+    // Nothing else is run, not even an executable file that exists under that name.
+    return refused(kExecFileNotFound,
+                   QStringLiteral("Program not found: %1 (only the cabinet tool EXTRACT and the "
+                                  "batch file BRIMRUN.BAT are run)")
+                       .arg(program));
 }
 
 }  // namespace brimlet::platform

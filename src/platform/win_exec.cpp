@@ -7,6 +7,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/batch_interpreter.h"
 #include "platform/command_line.h"
@@ -69,6 +70,10 @@ private:
 }  // namespace
 
 ExecStart StartProgram(const QString& commandLine, int show, QWidget* owner) {
+    // The callers check their paths before they build a line; this is the last defence.
+    if (const std::optional<QString> fault = CommandLineFault(commandLine))
+        return {kExecFileNotFound, QStringLiteral("The command line %1 cannot be run: %2")
+                                       .arg(ShowLineBreaks(commandLine), *fault)};
     const QStringList arguments = SplitCommandLine(commandLine);
     if (arguments.isEmpty())
         return {kExecFileNotFound, QStringLiteral("No program named")};
@@ -86,9 +91,18 @@ ExecStart StartProgram(const QString& commandLine, int show, QWidget* owner) {
                 QStringLiteral("Cannot read %1: %2").arg(arguments.first(), file.errorString())};
         if (file.size() > kMaxBatchBytes)
             return {kExecBadFormat, QStringLiteral("Not a batch file: %1").arg(arguments.first())};
+        std::vector<BatchLine> lines = ParseBatchText(file.readAll());
+        // A line that holds a carriage return or a NUL is not what the program writes: such
+        // a batch file runs no line at all, not even the ones before it.
+        for (const BatchLine& line : lines) {
+            if (line.unusable)
+                return {kExecBadFormat, QStringLiteral("Line %1 of %2: %3")
+                                            .arg(line.number)
+                                            .arg(arguments.first(), line.error)};
+        }
         ProgramRun* started = run.get();
         const int handle = table->add(run.release());
-        started->startBatch(ParseBatchText(file.readAll()));
+        started->startBatch(std::move(lines));
         return {handle, QString()};
     }
     QString error;

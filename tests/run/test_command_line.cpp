@@ -10,6 +10,41 @@ class TestCommandLine : public QObject {
     Q_OBJECT
 
 private slots:
+    // What cannot go into a command line or a batch line, and how a message shows it.
+    void faults_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fault");  // empty: none
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "EXTRACT /D \"C:\\MY CABS\\A.CAB\""
+                               << ""
+                               << "EXTRACT /D \"C:\\MY CABS\\A.CAB\"";
+        QTest::newRow("tab and other control characters") << "a\tb\x01c\x1b"
+                                                          << ""
+                                                          << "a\tb\x01c\x1b";
+        QTest::newRow("a drawn return sign")
+            << QString::fromUtf8("C:\\EVIL\u23CE") << "" << QString::fromUtf8("C:\\EVIL\u23CE");
+        QTest::newRow("line feed") << "C:\\DL\\EVIL\nSUB"
+                                   << "it holds a line feed"
+                                   << "C:\\DL\\EVIL<LF>SUB";
+        QTest::newRow("carriage return") << "C:\\DL\\EVIL\rSUB"
+                                         << "it holds a carriage return"
+                                         << "C:\\DL\\EVIL<CR>SUB";
+        QTest::newRow("CR LF, the first one counts") << "A\r\nB"
+                                                     << "it holds a carriage return"
+                                                     << "A<CR><LF>B";
+        QTest::newRow("NUL") << QString("A") + QChar(0) + "B"
+                             << "it holds a NUL character"
+                             << "A<NUL>B";
+    }
+    void faults() {
+        QFETCH(QString, text);
+        QFETCH(QString, fault);
+        QFETCH(QString, shown);
+        QCOMPARE(CommandLineFault(text),
+                 fault.isEmpty() ? std::nullopt : std::optional<QString>(fault));
+        QCOMPARE(ShowLineBreaks(text), shown);
+    }
+
     void splits_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("arguments");

@@ -189,7 +189,7 @@ private slots:
         });
 
         const DosJobEnd end = RunDosJob(
-            lookup(), job_, JoinCommandLine({kProbe, "--wait-for=" + release, "--exit=7"}), 0,
+            lookup(), job_, JoinCommandLine({"EXTRACT", "--wait-for=" + release, "--exit=7"}), 0,
             main_.get());
         QCOMPARE(usageAtAbort, 1);
         QVERIFY(greyedAtOnce);
@@ -297,7 +297,7 @@ private slots:
         const double cpuBefore = cpuSeconds();
         wall.start();
         const DosJobEnd end =
-            RunDosJob(lookup(), job_, JoinCommandLine({kProbe, "--sleep=3000"}), 0, main_.get());
+            RunDosJob(lookup(), job_, JoinCommandLine({"EXTRACT", "--sleep=3000"}), 0, main_.get());
         const double cpu = cpuSeconds() - cpuBefore;
         const double seconds = wall.elapsed() / 1000.0;
         QCOMPARE(end.how, DosJobEnd::How::Exited);

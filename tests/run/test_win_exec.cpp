@@ -1,5 +1,6 @@
-// Starting outside programs: resolution, arguments, error codes, exit status and error
-// output, batch files with redirection, and the console window.
+// Starting outside programs: resolution (the cabinet tool and brimrun.bat only), arguments,
+// error codes, exit status and error output, batch files with redirection, lines that hold a
+// line break or a NUL, and the console window.
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
@@ -60,6 +61,18 @@ class TestWinExec : public QObject {
     QTemporaryDir root_;
     QString c(const QString& rel) const { return root_.path() + '/' + rel; }
 
+    // An executable C:\DL\EVIL (with EVIL.EXE and EVIL.BAT beside it) that leaves a mark
+    // when it runs. Returns the mark's path, not there yet.
+    QString plantEvil() {
+        const QString mark = c("evil-ran");
+        QFile::remove(mark);
+        const QByteArray script = "#!/bin/sh\n: > '" + mark.toUtf8() + "'\n";
+        for (const char* name : {"dl/evil", "dl/evil.exe"})
+            writeFile(c(name), script, true);
+        writeFile(c("dl/evil.bat"), "C:\\DL\\EVIL\r\n");
+        return mark;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(root_.isValid());
@@ -84,13 +97,15 @@ private slots:
         QTest::newRow("not on the PATH")
             << "brimlet-no-such-program x" << kExecFileNotFound << probe;
         QTest::newRow("missing in a folder") << "C:\\CABS\\NOPROG" << kExecFileNotFound << probe;
-        QTest::newRow("missing folder") << "C:\\NOWHERE\\PROG" << kExecPathNotFound << probe;
+        QTest::newRow("missing folder") << "C:\\NOWHERE\\PROG" << kExecFileNotFound << probe;
         QTest::newRow("windows program from a cabinet")
-            << "C:\\CABS\\SETUP.EXE" << kExecBadFormat << probe;
+            << "C:\\CABS\\SETUP.EXE" << kExecFileNotFound << probe;
         QTest::newRow("executable bit, no program")
-            << "C:\\TOOLS\\BROKEN" << kExecBadFormat << probe;
-        QTest::newRow("not executable") << "C:\\CABS\\README.TXT" << kExecAccessDenied << probe;
+            << "C:\\TOOLS\\BROKEN" << kExecFileNotFound << probe;
+        QTest::newRow("not executable") << "C:\\CABS\\README.TXT" << kExecFileNotFound << probe;
         QTest::newRow("missing batch") << "C:\\CABS\\BRIMRUN.BAT" << kExecFileNotFound << probe;
+        QTest::newRow("batch in a missing folder")
+            << "C:\\NOWHERE\\BRIMRUN.BAT" << kExecPathNotFound << probe;
         QTest::newRow("cabinet tool missing")
             << "C:\\CABS\\EXTRACT.EXE /D C:\\CABS\\A.CAB" << kExecFileNotFound << c("no-tool-here");
     }
@@ -126,8 +141,7 @@ private slots:
         QFETCH(QStringList, arguments);
         const QString out = c("args.txt");
         QFile::remove(out);
-        const QString line =
-            QuoteArgument(kProbe) + ' ' + tail + ' ' + QuoteArgument("--to=" + out);
+        const QString line = "EXTRACT " + tail + ' ' + QuoteArgument("--to=" + out);
         const int handle = WinExec(line, kShowHidden);
         QVERIFY2(handle >= 32, qPrintable(QString::number(handle)));
         QCOMPARE(runToEnd(handle).ending, ProgramEnding::Exited);
@@ -187,7 +201,7 @@ private slots:
     }
 
     void exitStatusAndLastErrorLines() {
-        QStringList line{kProbe};
+        QStringList line{"EXTRACT"};
         QStringList expected;
         for (int i = 1; i <= 12; ++i) {
             line << QString("--err=problem %1").arg(i);
@@ -202,8 +216,7 @@ private slots:
     }
 
     void crashIsNotAnExit() {
-        const ProgramOutcome outcome =
-            runToEnd(WinExec(QuoteArgument(kProbe) + " --crash", kShowHidden));
+        const ProgramOutcome outcome = runToEnd(WinExec("EXTRACT --crash", kShowHidden));
         QCOMPARE(outcome.ending, ProgramEnding::Crashed);
         QVERIFY(!outcome.errorText.isEmpty());
     }
@@ -237,6 +250,12 @@ private slots:
                                  << "A redirection names no file";
         QTest::newRow("no command")
             << "> x" << true << QStringList{} << "" << false << "A redirection without a command";
+        QTest::newRow("carriage return inside")
+            << "EXTRACT /D C:\\A\rB.CAB" << true << QStringList{} << "" << false
+            << "The line EXTRACT /D C:\\A<CR>B.CAB cannot be run: it holds a carriage return";
+        QTest::newRow("NUL")
+            << QString("EXTRACT /D A") + QChar(0) + "B" << true << QStringList{} << "" << false
+            << "The line EXTRACT /D A<NUL>B cannot be run: it holds a NUL character";
     }
     void parsesBatchLines() {
         QFETCH(QString, line);
@@ -260,11 +279,10 @@ private slots:
 
     void batchRedirectsToTheNamedFile() {
         writeFile(c("my lists/out file.cal"), "old content that must go\r\n");
-        const QByteArray batch = (QuoteArgument(probeDos()) +
-                                  " first \"two words\" > \"C:\\MY LISTS\\OUT FILE.CAL\"\r\n" +
-                                  "REM the next line appends\r\n" + QuoteArgument(kProbe) +
-                                  " second --exit=4 >>\"C:\\My Lists\\out file.cal\"\r\n")
-                                     .toUtf8();
+        const QByteArray batch = QByteArray(
+            "C:\\CABS\\EXTRACT.EXE first \"two words\" > \"C:\\MY LISTS\\OUT FILE.CAL\"\r\n"
+            "REM the next line appends\r\n"
+            "extract second --exit=4 >>\"C:\\My Lists\\out file.cal\"\r\n");
         writeFile(c("my lists/brimrun.bat"), batch);
         const ProgramOutcome outcome =
             runToEnd(WinExec("\"C:\\MY LISTS\\BRIMRUN.BAT\"", kShowHidden));
@@ -278,13 +296,12 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("error");
         QTest::newRow("unknown program") << "C:\\NOWHERE\\PROG x"
-                                         << "Line 2: Folder not found";
-        QTest::newRow("unwritable redirection")
-            << QuoteArgument(kProbe) + " x > C:\\NOWHERE\\OUT.CAL"
-            << "Line 2: Cannot write";
+                                         << "Line 2: Program not found";
+        QTest::newRow("unwritable redirection") << "EXTRACT x > C:\\NOWHERE\\OUT.CAL"
+                                                << "Line 2: Cannot write";
         QTest::newRow("another batch") << "C:\\B\\brimrun.bat"
                                        << "Line 2: A batch file";
-        QTest::newRow("faulty line") << QuoteArgument(kProbe) + " >"
+        QTest::newRow("faulty line") << "EXTRACT >"
                                      << "Line 2: A redirection";
     }
     void batchStopsAtALineThatCannotRun() {
@@ -292,13 +309,88 @@ private slots:
         QFETCH(QString, error);
         const QString ran = c("b/ran.txt");
         QFile::remove(ran);
-        writeFile(c("b/brimrun.bat"), (QuoteArgument(kProbe) + " --exit=0\r\n" + line + "\r\n" +
-                                       QuoteArgument(kProbe) + " --to=" + ran + "\r\n")
-                                          .toUtf8());
+        writeFile(c("b/brimrun.bat"),
+                  ("EXTRACT --exit=0\r\n" + line + "\r\nEXTRACT --to=" + ran + "\r\n").toUtf8());
         const ProgramOutcome outcome = runToEnd(WinExec("C:\\B\\brimrun.bat", kShowHidden));
         QCOMPARE(outcome.ending, ProgramEnding::FailedToStart);
         QVERIFY2(outcome.errorText.startsWith(error), qPrintable(outcome.errorText));
         QVERIFY(!QFile::exists(ran));  // the third line never ran
+    }
+
+    // Brimlet runs the cabinet tool and brimrun.bat, nothing else: a real executable, named
+    // in each way a command line or a cut path could name it, gets the not-found code and
+    // never runs, neither from a command line nor from a batch file.
+    void onlyTheToolAndTheBatchFileRun_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("DOS path") << "C:\\DL\\EVIL";
+        QTest::newRow("other case") << "c:\\dl\\Evil";
+        QTest::newRow("relative to the current directory") << "DL\\EVIL";
+        QTest::newRow("native path") << c("dl/evil");
+        QTest::newRow("bare name, on the PATH") << "evil";
+        QTest::newRow("with an extension") << "C:\\DL\\EVIL.EXE";
+        QTest::newRow("another batch file") << "C:\\DL\\EVIL.BAT";
+        QTest::newRow("a system program on the PATH") << "sh";
+        QTest::newRow("the cabinet tool's own file by its path") << probeDos();
+    }
+    void onlyTheToolAndTheBatchFileRun() {
+        QFETCH(QString, program);
+        const QString ran = plantEvil();
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", c("dl").toUtf8() + ':' + path);
+        const ResolvedProgram resolved = ResolveProgram(program);
+        const int code = WinExec(program + " x", kShowHidden);
+        writeFile(c("b2/brimrun.bat"), (program + " x\r\n").toUtf8());
+        const ProgramOutcome fromBatch = runToEnd(WinExec("C:\\B2\\BRIMRUN.BAT", kShowHidden));
+        qputenv("PATH", path);
+
+        QCOMPARE(resolved.kind, ResolvedProgram::Kind::Refused);
+        QCOMPARE(resolved.error, kExecFileNotFound);
+        QVERIFY2(resolved.errorText.contains(program), qPrintable(resolved.errorText));
+        QCOMPARE(code, kExecFileNotFound);
+        QCOMPARE(fromBatch.ending, ProgramEnding::FailedToStart);
+        QVERIFY(!QFile::exists(ran));
+    }
+
+    // A cabinet in C:\DL\X<break>C:\DL\EVIL SUB\, beside the executable C:\DL\EVIL: a line
+    // split at the break would run it. Such a line is refused before anything runs; written
+    // into brimrun.bat anyway, the planted program still never runs, and a carriage return
+    // or a NUL in the file stops the whole batch before its first line.
+    void linesWithBreaksNeverRun_data() {
+        QTest::addColumn<QString>("cut");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("batchRunsFirstPart");
+        QTest::newRow("line feed") << "\n"
+                                   << "it holds a line feed" << true;
+        QTest::newRow("CR LF") << "\r\n"
+                               << "it holds a carriage return" << true;
+        QTest::newRow("carriage return") << "\r"
+                                         << "it holds a carriage return" << false;
+        QTest::newRow("NUL") << QString(QChar(0)) << "it holds a NUL character" << false;
+    }
+    void linesWithBreaksNeverRun() {
+        QFETCH(QString, cut);
+        QFETCH(QString, fault);
+        QFETCH(bool, batchRunsFirstPart);
+        const QString ran = plantEvil();
+        const QString toolRan = c("tool-ran.txt");
+        QFile::remove(toolRan);
+        const QString cabinet = "C:\\DL\\X" + cut + "C:\\DL\\EVIL SUB\\A.CAB";
+        const QString line = JoinCommandLine({"EXTRACT", "--to=" + toolRan, "/D", cabinet});
+
+        QCOMPARE(CommandLineFault(cabinet), std::optional<QString>(fault));
+        QCOMPARE(CommandLineFault(line), std::optional<QString>(fault));
+        const ExecStart start = StartProgram(line, kShowHidden);
+        QVERIFY(start.handle < 32);
+        QVERIFY2(start.error.contains(fault), qPrintable(start.error));
+        QVERIFY(!QFile::exists(toolRan));
+
+        writeFile(c("b3/brimrun.bat"), (line + "\r\n").toUtf8());
+        const int handle = WinExec("C:\\B3\\brimrun.bat", kShowHidden);
+        QCOMPARE(handle >= 32, batchRunsFirstPart);
+        if (handle >= 32)
+            QCOMPARE(runToEnd(handle).ending, ProgramEnding::FailedToStart);  // the second part
+        QCOMPARE(QFile::exists(toolRan), batchRunsFirstPart);
+        QVERIFY(!QFile::exists(ran));
     }
 
     void consoleShowsOutputAndClosesAtTheEnd() {
@@ -307,7 +399,7 @@ private slots:
         const QString release = c("console-release");
         QFile::remove(release);
         const QString line =
-            JoinCommandLine({kProbe, "hello", "--err=oops", "--wait-for=" + release});
+            JoinCommandLine({"EXTRACT", "hello", "--err=oops", "--wait-for=" + release});
         const int handle = WinExec(line, kShowNormal, &owner);
         QVERIFY(handle >= 32);
         QPointer<ConsoleWindow> console = owner.findChild<ConsoleWindow*>();
@@ -321,7 +413,7 @@ private slots:
         QTRY_VERIFY(console.isNull());
 
         // Hidden: no window at all.
-        runToEnd(WinExec(JoinCommandLine({kProbe, "x"}), kShowHidden, &owner));
+        runToEnd(WinExec(JoinCommandLine({"EXTRACT", "x"}), kShowHidden, &owner));
         QVERIFY(!owner.findChild<ConsoleWindow*>());
     }
 };
