@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ui/app_icon.h"
+#include "ui/command_button.h"
 #include "ui/frame_painter.h"
 #include "ui/hint_tracker.h"
 #include "ui/icon_box.h"
@@ -89,7 +90,7 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
     chainedCheck = makeCheck(this, "Incl. Chained CA&Bs", 6630, 1005, 1815, 210);
     temporaryCheck = makeCheck(this, "Te&mporary List File", 6630, 1305, 1815, 225);
     listingConsoleCheck = makeCheck(this, "Show DOS-&Window", 6630, 1620, 1785, 240);
-    bt_readdir = place(new QPushButton("&Read CAB Directory", this), 6615, 2025, 1815, 360);
+    bt_readdir = place(new CommandButton("&Read CAB Directory", this), 6615, 2025, 1815, 360);
     extractDriveLabel = makeLabel(this, "Extract to &Drive:", 135, 2460);
     extractDrive = place(new DriveChooser(this), 135, 2715, 2010, 315);
     extractDirLabel = makeLabel(this, "Extract to Direct&ory:", 135, 3150);
@@ -101,9 +102,9 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
     cabinetList = place(new CatalogueListView(CatalogueListView::Selection::Simple, this), 4455,
                         2715, 2010, 2760);
     extractionConsoleCheck = makeCheck(this, "S&how DOS-Window", 6630, 4620, 1785, 240);
-    extractButton = place(new QPushButton("&Extract File(s)", this), 6615, 4110, 1815, 360);
-    exitButton = place(new QPushButton("E&xit", this), 6615, 5100, 1815, 360);
-    aboutButton = place(new QPushButton("Abo&ut...", this), 6615, 2715, 1815, 360);
+    extractButton = place(new CommandButton("&Extract File(s)", this), 6615, 4110, 1815, 360);
+    exitButton = place(new CommandButton("E&xit", this), 6615, 5100, 1815, 360);
+    aboutButton = place(new CommandButton("Abo&ut...", this), 6615, 2715, 1815, 360);
     iconBox = place(new IconBox(this), 7200, 210, 480, 480);
     fileList2 = place(new CatalogueListView(CatalogueListView::Selection::Extended, this), 2295,
                       2715, 2010, 2760);

@@ -1,5 +1,5 @@
-// The main window's controls: start states, captions, tab order, access keys, the default
-// button, and the frames drawn around the choosers and lists.
+// The main window's controls: start states, captions, tab order, access keys, Enter on a
+// focused button and the default button, and the frames drawn around the choosers and lists.
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -171,6 +171,61 @@ private slots:
         w.setDefaultButton(nullptr);
         QTest::keyClick(w.chainedCheck, Qt::Key_Return);
         QCOMPARE(clicks, 2);
+    }
+
+    // Enter on a focused push button presses that button, whichever button is the default
+    // (as on Windows); in a file list, which does not use Enter, it presses the default.
+    void enterOnAFocusedControl_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("defaultButton");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("pressed");
+        const QStringList buttons = {"read", "about", "extract", "exit"};
+        for (const QString& focused : buttons) {
+            for (const QString& byDefault : {QString("extract"), QString("read")}) {
+                QTest::addRow("%s focused, %s the default", qPrintable(focused),
+                              qPrintable(byDefault))
+                    << focused << byDefault << int(Qt::Key_Return) << focused;
+            }
+        }
+        QTest::newRow("exit focused, keypad Enter") << "exit"
+                                                    << "extract" << int(Qt::Key_Enter) << "exit";
+        QTest::newRow("about focused, no default") << "about"
+                                                   << "" << int(Qt::Key_Return) << "about";
+        QTest::newRow("file list") << "file list"
+                                   << "extract" << int(Qt::Key_Return) << "extract";
+        QTest::newRow("file list, keypad Enter") << "file list"
+                                                 << "extract" << int(Qt::Key_Enter) << "extract";
+    }
+    void enterOnAFocusedControl() {
+        QFETCH(QString, focused);
+        QFETCH(QString, defaultButton);
+        QFETCH(int, key);
+        QFETCH(QString, pressed);
+        MainWindow w;
+        for (QWidget* c : w.findChildren<QWidget*>())
+            c->setEnabled(true);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const QMap<QString, QWidget*> controls = {{"read", w.bt_readdir},
+                                                  {"about", w.aboutButton},
+                                                  {"extract", w.extractButton},
+                                                  {"exit", w.exitButton},
+                                                  {"file list", w.fileList1}};
+        QStringList clicked;
+        for (auto it = controls.begin(); it != controls.end(); ++it) {
+            if (auto* button = qobject_cast<QPushButton*>(it.value()))
+                connect(button, &QPushButton::clicked, this,
+                        [&clicked, name = it.key()] { clicked << name; });
+        }
+        w.setDefaultButton(qobject_cast<QPushButton*>(controls.value(defaultButton)));
+        QWidget* target = controls.value(focused);
+        target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(clicked, QStringList{pressed});
     }
 
     // The example frame: a control at 100, 50, 200 x 80 gets grey along row 49 (x 99..299)
