@@ -1,15 +1,22 @@
 #include "app/launch.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QLoggingCategory>
 
+#include <cstdio>
+
 #include "app/main_controller.h"
 #include "app/main_window_life.h"
+#include "app/open_file.h"
+#include "app/start_arguments.h"
 #include "helpers/process_values.h"
 #include "helpers/title_text.h"
 #include "platform/screen_pointer.h"
 #include "platform/single_instance.h"
+#include "ui/accessibility.h"
 #include "ui/main_window.h"
 
 Q_LOGGING_CATEGORY(lcLaunch, "brimlet.launch", QtWarningMsg)
@@ -18,12 +25,13 @@ namespace brimlet::app {
 
 using namespace brimlet::helpers;
 
-std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance) {
+std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
+                                       const platform::StartRequest& request) {
     ProcessValues& process = Process();
     process.AppTitle = UnscrambleText(ScrambledAppTitle());
     QApplication::setApplicationDisplayName(process.AppTitle);
 
-    if (!instance.claim()) {
+    if (!instance.claim(request)) {
         // Another copy runs and has been asked to come to the front; this one ends without
         // a window and without a message.
         QApplication::setApplicationDisplayName(QString());
@@ -35,21 +43,52 @@ std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance) {
     process.CrLf = QStringLiteral("\r\n");
     process.WinVersionCode = GetWindowsVersionCode();
 
+    ui::InstallAccessibility();
     auto window = std::make_unique<ui::MainWindow>();
-    QObject::connect(&instance, &platform::SingleInstance::activateRequested, window.get(),
-                     [w = window.get()] {
+    auto* opener = new FileOpener(*window);  // owned by the window
+    QObject::connect(&instance, &platform::SingleInstance::activateRequested, opener,
+                     [opener](const platform::StartRequest& later) {
                          qCInfo(lcLaunch) << "activated by a second start";
-                         w->activateFromOutside();
+                         opener->takeRequest(later);
                      });
     MainController controller(*window);  // its parts are owned by the window
+    ui::NameListsAfterLabels(*window);
     controller.life->Load();
     window->show();
     platform::SetScreenPointer(platform::kPointerNormal);
+    OpenFile(*window, request.file);
     return window;
 }
 
 int RunBrimlet(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QStringList given;
+    for (int i = 1; i < argc; ++i)
+        given << QFile::decodeName(argv[i]);
+    const StartArguments arguments = ParseStartArguments(given);
+    switch (arguments.action) {
+        case StartArguments::Action::Help:
+            std::fputs(qPrintable(UsageText()), stdout);
+            return 0;
+        case StartArguments::Action::Version:
+            std::fputs(qPrintable(VersionText()), stdout);
+            return 0;
+        case StartArguments::Action::UsageError:
+            std::fputs(qPrintable(UsageErrorText(arguments)), stderr);
+            return 2;
+        case StartArguments::Action::Run:
+            break;
+    }
+    // Before the application object: Qt's X11 plugin takes DESKTOP_STARTUP_ID away, and the
+    // working directory changes once the window loads.
+    platform::StartRequest request;
+    request.file = arguments.file.isEmpty()
+                       ? QString()
+                       : ResolveFileArgument(arguments.file, QDir::currentPath());
+    request.activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
+    request.startupId = qgetenv("DESKTOP_STARTUP_ID");
+
+    QtArgv qtArgv(argc > 0 ? argv[0] : nullptr, arguments.qtOptions);
+    QApplication app(qtArgv.argc(), qtArgv.argv());
     QApplication::setApplicationName(QStringLiteral("brimlet"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.brimlet.Brimlet"));
     QFont font = QApplication::font();
@@ -58,7 +97,7 @@ int RunBrimlet(int argc, char** argv) {
     QApplication::setFont(font);
 
     platform::SingleInstance instance;
-    std::unique_ptr<ui::MainWindow> window = Launch(instance);
+    std::unique_ptr<ui::MainWindow> window = Launch(instance, request);
     if (!window)
         return 0;
     return QApplication::exec();

@@ -50,6 +50,12 @@ void CatalogueListView::setRowSelected(int row, bool on) {
     emit clicked();
 }
 
+void CatalogueListView::clickRow(int row, Qt::KeyboardModifiers modifiers) {
+    if (row < 0 || row >= rows().size() || !isEnabled() || !isVisible())
+        return;
+    pressRow(row, modifiers);
+}
+
 void CatalogueListView::selectRange(bool on, int first, int last) {
     auto& r = rows();
     if (last == -1) {

@@ -10,7 +10,9 @@
 // Every change the user makes, and every change through setRowSelected(), is announced with
 // clicked(), as a list box runs its click handling; selectRange() announces nothing.
 
+#include <QLabel>
 #include <QListView>
+#include <QPointer>
 
 #include "catalogue/catalogue_model.h"
 
@@ -31,6 +33,9 @@ public:
 
     // Changes one row's selection from code and runs the click handling.
     void setRowSelected(int row, bool on);
+    // What a click with these modifiers on the row does (the selection kind decides), the
+    // click handling included; nothing when the list is disabled or hidden, as for a click.
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     bool isRowSelected(int row) const { return rows().isSelected(row); }
     // Selects or deselects rows first..last, or the whole list when last is -1, without
     // running the click handling.
@@ -44,6 +49,10 @@ public:
 
     // Repaints the rows after their selection flags changed from code.
     void repaintSelection() { viewport()->update(); }
+
+    // The label whose text names the list for assistive technology (the list's caption).
+    void setNameLabel(QLabel* label) { nameLabel_ = label; }
+    QLabel* nameLabel() const { return nameLabel_; }
 
 signals:
     // The selection was changed by the user or through setRowSelected().
@@ -65,6 +74,7 @@ private:
     Selection selection_;
     brimlet::catalogue::CatalogueModel model_;
     int anchor_ = 0;
+    QPointer<QLabel> nameLabel_;
 };
 
 }  // namespace brimlet::ui

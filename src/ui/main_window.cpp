@@ -1,9 +1,12 @@
 #include "ui/main_window.h"
 
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -210,11 +213,69 @@ void MainWindow::UnloadProgressWindow() {
     progressWindow_ = nullptr;
 }
 
-void MainWindow::activateFromOutside() {
+void MainWindow::activateFromOutside(const QByteArray& activationToken) {
     if (isMinimized())
         showNormal();
     raise();
+    // Qt's Wayland plugin (6.4) takes no token through its API: requestActivate() uses the
+    // environment's XDG_ACTIVATION_TOKEN once, for xdg-activation-v1. It is set only for
+    // that call, so that no program started later inherits it.
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const bool useToken = wayland && !activationToken.isEmpty();
+    if (useToken)
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken);
     activateWindow();
+    if (useToken)
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
+void MainWindow::setFileDropFilter(std::function<bool(const QString&)> accepts) {
+    acceptsDrop_ = std::move(accepts);
+    setAcceptDrops(bool(acceptsDrop_));
+}
+
+QString MainWindow::droppableFile(const QMimeData* mime) const {
+    if (!acceptsDrop_ || !mime || !mime->hasUrls())
+        return QString();
+    const QList<QUrl> urls = mime->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return QString();
+    const QString path = urls.front().toLocalFile();
+    return acceptsDrop_(path) ? path : QString();
+}
+
+// A drop only reads the file: it is taken as a copy (or a link), never as a move, after
+// which the source would delete it.
+static bool takeAsCopy(QDropEvent* event) {
+    const Qt::DropActions possible = event->possibleActions();
+    if (possible & Qt::CopyAction) {
+        event->setDropAction(Qt::CopyAction);
+    } else if (possible & Qt::LinkAction) {
+        event->setDropAction(Qt::LinkAction);
+    } else {
+        return false;
+    }
+    event->accept();
+    return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (droppableFile(event->mimeData()).isEmpty() || !takeAsCopy(event))
+        event->ignore();  // no drop cursor
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (droppableFile(event->mimeData()).isEmpty() || !takeAsCopy(event))
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = droppableFile(event->mimeData());
+    if (path.isEmpty() || !takeAsCopy(event)) {
+        event->ignore();
+        return;
+    }
+    emit fileDropped(path);
 }
 
 void MainWindow::paintBackground(QPainter& painter) {

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <functional>
+
 #include "ui/catalogue_list_view.h"
 #include "ui/directory_chooser.h"
 #include "ui/drive_chooser.h"
@@ -41,8 +43,14 @@ public:
     bool ProgressWindowLoaded() const { return !progressWindow_.isNull(); }
 
     // Brings the window to the front, restored if it was minimised (a second start of the
-    // program asks for this).
-    void activateFromOutside();
+    // program asks for this). Under Wayland the compositor raises a window only with an
+    // activation token: the one the second start was given, when it had one.
+    void activateFromOutside(const QByteArray& activationToken = {});
+
+    // Files dropped on the window: a drag of one local file that `accepts` takes (its
+    // native path) is offered the drop, and fileDropped() carries the path. Without a
+    // filter the window takes no drops.
+    void setFileDropFilter(std::function<bool(const QString&)> accepts);
 
     // Left column: cabinet files and destination.
     QLabel* cabDriveLabel;
@@ -92,13 +100,22 @@ public:
     static int separatorGreyY();
     static int separatorWhiteY();
 
+signals:
+    void fileDropped(const QString& nativePath);
+
 protected:
     void paintBackground(QPainter& painter) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    QString droppableFile(const QMimeData* mime) const;
+
     QPushButton* defaultButton_ = nullptr;
     QPointer<ProgressWindow> progressWindow_;
+    std::function<bool(const QString&)> acceptsDrop_;
 };
 
 // Twips to window pixels: 15 twips a pixel.
