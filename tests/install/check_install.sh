@@ -50,6 +50,10 @@ for p in brimlet brimlet-extract; do
         fail "bin/$p carries a run path: $(readelf -d "$root/bin/$p" | grep -E 'R(UN)?PATH')"
     fi
 done
+version=$("$root/bin/brimlet" --version) || fail "brimlet --version failed"
+[ "$version" = "brimlet 1.0" ] || fail "brimlet --version printed: $version"
+"$root/bin/brimlet" --help | grep -q '^Usage: brimlet \[OPTION...\] \[FILE\]' ||
+    fail "brimlet --help prints no usage line"
 version=$("$root/bin/brimlet-extract" --version) || fail "brimlet-extract --version failed"
 [ "$version" = "brimlet-extract 1.0" ] || fail "brimlet-extract --version printed: $version"
 listing=$(cd "$examples" && "$root/bin/brimlet-extract" /A /D SAMPLE-1.CAB) ||
@@ -64,7 +68,8 @@ metainfo=$root/share/metainfo/$id.metainfo.xml
 desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $id.desktop"
 appstreamcli validate --no-net "$metainfo" >&2 || fail "appstreamcli rejects $id.metainfo.xml"
 key() { sed -n "s/^$1=//p" "$desktop"; }
-[ "$(key Exec)" = brimlet ] || fail "Exec= is '$(key Exec)', not brimlet"
+# One file at a time, as a path (%f): the running copy takes each further one.
+[ "$(key Exec)" = "brimlet %f" ] || fail "Exec= is '$(key Exec)', not 'brimlet %f'"
 [ "$(key Icon)" = "$id" ] || fail "Icon= is '$(key Icon)', not $id"
 [ "$(key Terminal)" = false ] || fail "Terminal= is not false"
 [ "$(key Categories)" = "Qt;Utility;Archiving;" ] || fail "Categories= is '$(key Categories)'"
