@@ -70,6 +70,7 @@ appstreamcli validate --no-net "$metainfo" >&2 || fail "appstreamcli rejects $id
 key() { sed -n "s/^$1=//p" "$desktop"; }
 # One file at a time, as a path (%f): the running copy takes each further one.
 [ "$(key Exec)" = "brimlet %f" ] || fail "Exec= is '$(key Exec)', not 'brimlet %f'"
+[ "$(key TryExec)" = brimlet ] || fail "TryExec= is '$(key TryExec)', not brimlet"
 [ "$(key Icon)" = "$id" ] || fail "Icon= is '$(key Icon)', not $id"
 [ "$(key Terminal)" = false ] || fail "Terminal= is not false"
 [ "$(key Categories)" = "Qt;Utility;Archiving;" ] || fail "Categories= is '$(key Categories)'"
