@@ -1,5 +1,6 @@
 #include "platform/console_window.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
@@ -28,6 +29,36 @@ ConsoleWindow::ConsoleWindow(const QString& commandLine, QWidget* owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(text_);
     resize(640, 300);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    text_->viewport()->installEventFilter(this);
+    // The window that had the activation last, other than this one.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (focus && focus != windowHandle())
+            handBackTo_ = focus;
+    });
+}
+
+void ConsoleWindow::showWithoutActivating() {
+    handBackTo_ = QGuiApplication::focusWindow();
+    handBack_ = true;
+    show();
+}
+
+void ConsoleWindow::enterEvent(QEnterEvent* event) {
+    handBack_ = false;  // the pointer came to the output
+    QWidget::enterEvent(event);
+}
+
+bool ConsoleWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+            handBack_ = false;  // the user turned to the output
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConsoleWindow::appendOutput(const QString& text) {
@@ -41,6 +72,11 @@ void ConsoleWindow::appendOutput(const QString& text) {
 
 void ConsoleWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && handBack_) {
+        handBack_ = false;
+        if (handBackTo_ && handBackTo_->isVisible())
+            handBackTo_->requestActivate();
+    }
     // A job disables the main window while the program runs, which reaches its owned
     // windows too; the output must still be scrollable.
     if (event->type() == QEvent::EnabledChange && !isEnabled())

@@ -58,7 +58,7 @@ bool ProgramRun::launch(const QString& nativeProgram, const QStringList& argumen
 
     if (showConsole_ && !console_) {
         console_ = new ConsoleWindow(commandLine_, owner_);
-        console_->show();
+        console_->showWithoutActivating();  // Esc must still reach the progress window
     }
 
     auto* process = new QProcess(this);

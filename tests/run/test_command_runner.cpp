@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -201,6 +202,34 @@ private slots:
         QCOMPARE(end.how, DosJobEnd::How::Exited);
         QCOMPARE(end.exitStatus, 7);
         QVERIFY(!end.succeeded());
+    }
+
+    // With the console window shown, the progress window stays the active one, so Esc
+    // reaches Abort (the window system activates every new window on this platform; the
+    // console hands the activation back).
+    void escReachesAbortWithTheConsoleShown() {
+        const QString release = c("console-release");
+        QFile::remove(release);
+        progress_->prepare("Extracting ...", "C:\\OUT");
+        main_->setEnabled(false);  // as the job does
+        QVERIFY(QTest::qWaitForWindowActive(progress_));
+        bool consoleShown = false;
+        QWidget* activeWithConsole = nullptr;
+        QTimer::singleShot(0, progress_, [&] {
+            const auto releaseAtEnd = qScopeGuard([&] { touch(release); });  // also when a check fails
+            ConsoleWindow* console = main_->findChild<ConsoleWindow*>();
+            consoleShown = console && QTest::qWaitForWindowExposed(console);
+            QTRY_VERIFY(QApplication::activeWindow() == progress_.data());
+            activeWithConsole = QApplication::activeWindow();
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : activeWithConsole, Qt::Key_Escape);
+        });
+        const DosJobEnd end = RunDosJob(
+            lookup(), job_, JoinCommandLine({"EXTRACT", "--wait-for=" + release}), 1, main_.get());
+        QVERIFY(consoleShown);
+        QCOMPARE(activeWithConsole, progress_.data());
+        QCOMPARE(progress_->abortMark(), QString("X"));
+        QCOMPARE(end.how, DosJobEnd::How::Exited);
     }
 
     // The listing job's way: a batch file with a redirected command, run with a console
