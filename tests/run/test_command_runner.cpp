@@ -216,7 +216,8 @@ private slots:
         bool consoleShown = false;
         QWidget* activeWithConsole = nullptr;
         QTimer::singleShot(0, progress_, [&] {
-            const auto releaseAtEnd = qScopeGuard([&] { touch(release); });  // also when a check fails
+            const auto releaseAtEnd =
+                qScopeGuard([&] { touch(release); });  // also when a check fails
             ConsoleWindow* console = main_->findChild<ConsoleWindow*>();
             consoleShown = console && QTest::qWaitForWindowExposed(console);
             QTRY_VERIFY(QApplication::activeWindow() == progress_.data());
