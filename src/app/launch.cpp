@@ -54,8 +54,10 @@ std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
     MainController controller(*window);  // its parts are owned by the window
     ui::NameListsAfterLabels(*window);
     controller.life->Load();
+    EndWithTheSession(*controller.life);
     window->show();
     platform::SetScreenPointer(platform::kPointerNormal);
+    qCInfo(lcLaunch) << "window shown";
     OpenFile(*window, request.file);
     return window;
 }

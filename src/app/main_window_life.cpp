@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QSessionManager>
 
 #include "catalogue/job_scope.h"
 #include "extraction/file_selection.h"
@@ -11,6 +12,7 @@
 #include "platform/dos_drives.h"
 #include "platform/profile.h"
 #include "platform/screen_pointer.h"
+#include "platform/termination_signals.h"
 #include "ui/about_window.h"
 #include "ui/main_window.h"
 #include "ui/secondary_windows.h"
@@ -167,6 +169,14 @@ void MainWindowLife::unloadHandling() {
     write("Settings", "ShowDOSCab", w_.listingConsoleCheck->isChecked() ? "1" : "0");
     write("Settings", "SelectMode", QString::number(selection_.SelectMode()));
     ui::UnloadSecondaryWindows(&w_);
+}
+
+void EndWithTheSession(MainWindowLife& life) {
+    auto* termination = new platform::TerminationSignals(&life);
+    QObject::connect(termination, &platform::TerminationSignals::terminationRequested, &life,
+                     [l = &life](int) { l->RequestEnd(); });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &life,
+                     [l = &life](QSessionManager&) { l->RequestEnd(); });
 }
 
 bool MainWindowLife::eventFilter(QObject* watched, QEvent* event) {

@@ -57,4 +57,9 @@ private:
     bool unloaded_ = false;
 };
 
+// The end of the session (the session manager's request, SIGTERM, SIGHUP, SIGINT) ends the
+// program through life.RequestEnd(), as Exit does. The signal handlers live as long as the
+// window.
+void EndWithTheSession(MainWindowLife& life);
+
 }  // namespace brimlet::app

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "catalogue/command_line_check.h"
 #include "catalogue/command_runner.h"
 #include "catalogue/job_scope.h"
 #include "catalogue/list_file_reader.h"
@@ -90,6 +91,15 @@ void ListFileCreator::CreateListFile() {
     // Without a chosen cabinet the tool would be asked to list the folder itself.
     if (request.cabinetFile.isEmpty()) {
         helpers::ShowStop(parent, helpers::texts::NoCabinetChosen());
+        return;
+    }
+
+    // Nothing is written or run for a path that a line break or a NUL would cut.
+    const QString path = QStringLiteral("The path");
+    if (!CheckCommandLineParts(
+            {{path, helpers::AddBackslash(request.cabinetDirectory) + request.cabinetFile},
+             {path, request.listDirectory}},
+            parent)) {
         return;
     }
 

@@ -1,6 +1,7 @@
 #include "extraction/extraction_job.h"
 
 #include "catalogue/catalogue_model.h"
+#include "catalogue/command_line_check.h"
 #include "catalogue/command_runner.h"
 #include "catalogue/job_scope.h"
 #include "catalogue/list_file_reader.h"
@@ -96,6 +97,11 @@ void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job,
     QString status = QStringLiteral("Extracting from ") + cabinetPath;
     if (chained)
         status += QStringLiteral(" and Chained");
+    if (!catalogue::CheckCommandLineParts({{QStringLiteral("The path"), cabinetPath},
+                                           {QStringLiteral("The path"), request.destination}},
+                                          window_.jobParent())) {
+        return;
+    }
     const QString commandLine =
         WholeCabinetCommand(toolPath, request.destination, cabinetPath, chained);
     if (!runTool(job, request, status, commandLine, cabinetPath))
@@ -136,6 +142,16 @@ void ExtractionJob::ExtractSelectedFiles(catalogue::JobScope& job,
             return;
         }
 
+        if (!catalogue::CheckCommandLineParts({{QStringLiteral("The path"), cabinetPath},
+                                               {QStringLiteral("The path"), request.destination}},
+                                              window_.jobParent())) {
+            return;
+        }
+        for (const QString& name : groups[j].names) {
+            if (!catalogue::CheckCommandLinePart({QStringLiteral("The name"), name},
+                                                 window_.jobParent()))
+                return;
+        }
         const std::vector<ExtractionRun> runs =
             SelectedFilesRuns(toolPath, request.destination, cabinetPath, groups[j]);
         for (size_t k = 0; k < runs.size(); ++k) {

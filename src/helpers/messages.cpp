@@ -70,9 +70,8 @@ QString ToolNotFound(const QString& toolPath) {
     return toolPath + QStringLiteral(" not found !");
 }
 
-QString UnusableCommandLine(const QString& path, const QString& why) {
-    return Lines(
-        {QStringLiteral("The path"), UpperCase(path), QStringLiteral("cannot be used:"), why});
+QString UnusableOnCommandLine(const QString& what, const QString& text, const QString& why) {
+    return Lines({what, UpperCase(text), QStringLiteral("cannot be used on a command line:"), why});
 }
 
 QString ListingFailed(const QString& cabinetPath, const QString& errorText) {

@@ -30,8 +30,9 @@ QString NoCabinetChosen();
 QString NoListFileChosen();
 QString CabinetNotFound(const QString& cabinetPath);
 QString ToolNotFound(const QString& toolPath);
-// A command line that would not reach the tool as it stands (a line break in a path).
-QString UnusableCommandLine(const QString& path, const QString& why);
+// A path or name that cannot go on a command line as it stands (a line break or a NUL in
+// it): `what` is "The path" or "The name"; `text` shows the breaks as <CR>, <LF>, <NUL>.
+QString UnusableOnCommandLine(const QString& what, const QString& text, const QString& why);
 
 // Failures of the tool and of the files around it.
 QString ListingFailed(const QString& cabinetPath, const QString& errorText);

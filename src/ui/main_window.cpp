@@ -295,4 +295,21 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     PersistentCanvas::keyPressEvent(event);
 }
 
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate && progressWindow_ &&
+        progressWindow_->isVisible()) {
+        // Queued: the window system is still handing the activation to this window.
+        QMetaObject::invokeMethod(
+            progressWindow_,
+            [p = progressWindow_] {
+                if (p && p->isVisible()) {
+                    p->raise();
+                    p->activateWindow();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    return PersistentCanvas::event(event);
+}
+
 }  // namespace brimlet::ui

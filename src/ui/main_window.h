@@ -106,6 +106,9 @@ signals:
 protected:
     void paintBackground(QPainter& painter) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // While a job shows the progress window, activating this window (a click on it, a
+    // second start that raises it) passes the activation on, so Esc still presses Abort.
+    bool event(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

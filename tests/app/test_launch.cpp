@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <signal.h>
+
 #include "app/launch.h"
 #include "helpers/process_values.h"
 #include "platform/screen_pointer.h"
@@ -69,6 +71,32 @@ private slots:
         QCOMPARE(first.state(), QProcess::Running);
         first.kill();
         first.waitForFinished();
+    }
+
+    // SIGTERM and SIGHUP while idle end the program through its unload handling: status 0
+    // and the settings written.
+    void terminationSignalWhileIdle_data() {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminationSignalWhileIdle() {
+        QFETCH(int, signalNumber);
+        QTemporaryDir config;
+        QProcess p;
+        p.setProcessEnvironment(envFor(config.path()));
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(BRIMLET_EXE, {});
+        QVERIFY(p.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += p.readAll()).contains("window shown"), 10000);
+        ::kill(pid_t(p.processId()), signalNumber);
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QFile ini(config.path() + "/brimlet/BRIMLET.INI");
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QVERIFY(ini.readAll().contains("SelectMode=1"));
     }
 
     void separateHomesDoNotMeet() {

@@ -276,9 +276,9 @@ private slots:
         QCOMPARE(got, rows);
         checkBackInUse();
 
-        // Extracting the odd row alone: the user is told (a NUL ends the argument; a name
-        // longer than any command line is refused by the system), nothing is written, the
-        // row stays selected.
+        // Extracting the odd row alone: the user is told (a name with a NUL cannot go on a
+        // command line; a name longer than any command line is refused by the system),
+        // nothing is written, the row stays selected.
         const int odd = rows.size() > 1 && rows[0] != "readme.txt" ? 0 : 1;
         if (rows.size() < 2 || rows[odd] == "setup.inf")
             return;
@@ -288,7 +288,7 @@ private slots:
         checkBackInUse();
         QCOMPARE(messages.shown().size(), size_t(1));
         QVERIFY2(messages.shown()[0].text.contains(tooLong ? "Argument list too long"
-                                                           : "REA: no matching file"),
+                                                           : "REA<NUL>DME.TXT"),
                  qPrintable(messages.shown()[0].text));
         QVERIFY(Fixture::filesBelow(out()).empty());
         QCOMPARE(f_->selectedRows(), std::vector<int>{odd});

@@ -1,0 +1,32 @@
+#pragma once
+
+// SIGTERM, SIGHUP and SIGINT as a Qt signal: the handler only writes the signal's number
+// into a pipe, and the event loop turns it into terminationRequested(), so that the program
+// ends through its normal unload handling (settings written) instead of being cut off.
+
+#include <QObject>
+
+#include <memory>
+
+class QSocketNotifier;
+
+namespace brimlet::platform {
+
+class TerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    // Installs the handlers; one object at a time (the handler writes into its pipe).
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+signals:
+    void terminationRequested(int signalNumber);
+
+private:
+    void readSignal();
+
+    int fds_[2] = {-1, -1};
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace brimlet::platform
