@@ -9,6 +9,7 @@
 
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
+#include "ui/disabled_look.h"
 
 using brimlet::platform::DosDrives;
 
@@ -120,6 +121,12 @@ void DirectoryChooser::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QListWidget::keyPressEvent(event);
+}
+
+void DirectoryChooser::changeEvent(QEvent* event) {
+    QListWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        KeepDisabledLook(this);
 }
 
 }  // namespace brimlet::ui

@@ -30,6 +30,8 @@ signals:
     void rightButtonPressed();
 
 protected:
+    // Whatever text colour it is given, it shows the window's disabled look while disabled.
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

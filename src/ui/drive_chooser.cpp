@@ -1,6 +1,9 @@
 #include "ui/drive_chooser.h"
 
+#include <QEvent>
+
 #include "platform/dos_drives.h"
+#include "ui/disabled_look.h"
 
 using brimlet::platform::DosDrives;
 
@@ -37,6 +40,12 @@ void DriveChooser::setDrive(const QString& drivePath) {
     int index = findData(QVariant(drivePath[0].toUpper()));
     if (index >= 0)
         setCurrentIndex(index);
+}
+
+void DriveChooser::changeEvent(QEvent* event) {
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        KeepDisabledLook(this);
 }
 
 }  // namespace brimlet::ui

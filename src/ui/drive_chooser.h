@@ -22,6 +22,10 @@ public:
 signals:
     // The chosen drive changed, by the user or from code.
     void driveChanged(QChar drive);
+
+protected:
+    // Whatever text colour it is given, it shows the window's disabled look while disabled.
+    void changeEvent(QEvent* event) override;
 };
 
 }  // namespace brimlet::ui

@@ -5,6 +5,7 @@
 
 #include "platform/dos_drives.h"
 #include "ui/app_icon.h"
+#include "ui/control_states.h"
 #include "ui/frame_painter.h"
 #include "ui/icon_box.h"
 #include "ui/main_window.h"
@@ -226,6 +227,47 @@ private slots:
         QTest::keyClick(target, Qt::Key(key),
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(clicked, QStringList{pressed});
+    }
+
+    // During a job the window is disabled. The cabinet and extract-to choosers, whose text
+    // colour the program sets (grey while they are not usable, normal once they are), then
+    // look exactly like the list-file choosers beside them: the window's disabled look.
+    void choosersFollowTheDisabledWindow_data() {
+        QTest::addColumn<QString>("chooser");
+        QTest::addColumn<bool>("enabledBefore");
+        QTest::newRow("cabinet drive, usable before") << "cabDrive" << true;
+        QTest::newRow("cabinet directory, usable before") << "cabDir" << true;
+        QTest::newRow("extract-to drive, usable before") << "extractDrive" << true;
+        QTest::newRow("extract-to directory, usable before") << "extractDir" << true;
+        QTest::newRow("cabinet drive, grey before") << "cabDrive" << false;
+        QTest::newRow("cabinet directory, grey before") << "cabDir" << false;
+    }
+    void choosersFollowTheDisabledWindow() {
+        QFETCH(QString, chooser);
+        QFETCH(bool, enabledBefore);
+        MainWindow w;
+        w.Load();
+        const QMap<QString, QPair<QWidget*, QLabel*>> choosers = {
+            {"cabDrive", {w.cabDrive, w.cabDriveLabel}},
+            {"cabDir", {w.cabDir, w.cabDirLabel}},
+            {"extractDrive", {w.extractDrive, w.extractDriveLabel}},
+            {"extractDir", {w.extractDir, w.extractDirLabel}}};
+        QVERIFY(QDir(home_.path()).mkpath("Disk 1"));  // a row that is not the current one
+        for (DirectoryChooser* dir : {w.cabDir, w.extractDir, w.listDir})
+            dir->setPath("C:\\");
+        const auto [control, label] = choosers.value(chooser);
+        EnableWithLabel(control, label, 1);
+        if (!enabledBefore)
+            EnableWithLabel(control, label, 0);
+        QWidget* beside =
+            qobject_cast<DriveChooser*>(control) ? static_cast<QWidget*>(w.listDrive) : w.listDir;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.setEnabled(false);  // as a job does
+        // The extract-to directory chooser is taller: its top part against the other's.
+        const QImage own = control->grab().toImage(), other = beside->grab().toImage();
+        const QRect top(0, 0, own.width(), std::min(own.height(), other.height()) - 4);
+        QCOMPARE(own.copy(top), other.copy(top));
     }
 
     // The example frame: a control at 100, 50, 200 x 80 gets grey along row 49 (x 99..299)
