@@ -28,13 +28,16 @@ using namespace brimlet::helpers;
 std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
                                        const platform::StartRequest& request) {
     ProcessValues& process = Process();
+    // AppTitle is the program's title as the desktop shows it: the main window's caption
+    // (RefreshTitle). It is not made Qt's application display name, which Qt's X11 and
+    // Wayland plugins append to every window's title ("Brimlet... — Brimlet Extractor"). A
+    // second start finds the running copy through the single-instance socket, not by a title,
+    // so there is no title to take away from a copy that hands over.
     process.AppTitle = UnscrambleText(ScrambledAppTitle());
-    QApplication::setApplicationDisplayName(process.AppTitle);
 
     if (!instance.claim(request)) {
         // Another copy runs and has been asked to come to the front; this one ends without
         // a window and without a message.
-        QApplication::setApplicationDisplayName(QString());
         qCInfo(lcLaunch) << "handed over to the running copy";
         return nullptr;
     }

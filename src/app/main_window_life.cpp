@@ -107,10 +107,9 @@ void MainWindowLife::Load() {
 }
 
 void MainWindowLife::RefreshTitle() {
+    // The application's title is the main window's caption: Qt's application display name
+    // stays unset, as Qt would append it to the title of every other window (launch.cpp).
     const QString& title = Process().AppTitle;
-    if (QGuiApplication::applicationDisplayName() != title) {
-        QGuiApplication::setApplicationDisplayName(title);
-    }
     if (w_.windowTitle() != title)
         w_.setWindowTitle(title);
 }
