@@ -27,6 +27,8 @@ private slots:
     void dataError_data();
     void dataError();
     void manyNamesInOneRun();
+    void mszipLayouts_data();
+    void mszipLayouts();
     void destinationThroughDriveMap();
 };
 
@@ -302,6 +304,72 @@ void TestExtractFiles::manyNamesInOneRun() {
         std::string path = f.name;
         std::replace(path.begin(), path.end(), '\\', '/');
         QVERIFY2(readFile(tmp.filePath("out").toStdString() + "/" + path) == f.data, path.c_str());
+    }
+}
+
+// MSZIP data as writers lay it out, extracted whole: block edges, history across blocks and
+// across files, reserve fields, no checksums, and a folder read from the middle (names).
+void TestExtractFiles::mszipLayouts_data() {
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("byName");
+    for (const char* l : {"block edges", "reserve fields", "no checksums", "blocks without history",
+                          "stored deflate blocks", "best compression"}) {
+        QTest::newRow(l) << QString(l) << false;
+        QTest::newRow(qPrintable(QString(l) + ", every other file by name")) << QString(l) << true;
+    }
+}
+
+void TestExtractFiles::mszipLayouts() {
+    QFETCH(QString, layout);
+    QFETCH(bool, byName);
+    CabinetLayout s;
+    s.folders = {CabFolder{}, CabFolder{}};
+    const size_t sizes[] = {32768, 0, 1, 32767, 65536, 100000, 0, 5, 200000, 32769};
+    int n = 0;
+    for (size_t size : sizes) {
+        const std::string data = n % 3 == 0 ? noise(size, unsigned(n)) : wordy(size, unsigned(n));
+        // Built in steps: GCC 12 warns falsely (-Wrestrict) about "f" + to_string(n).
+        std::string name = std::to_string(n);
+        name.insert(0, 1, 'f');
+        name += ".bin";
+        CabFile f = file(name, data);
+        f.folder = n < 6 ? 0 : 1;
+        s.files.push_back(f);
+        ++n;
+    }
+    if (layout == "reserve fields")
+        s.reserve = CabReserve{std::string(30, 'h'), "ffff", std::string(9, 'd')};
+    if (layout == "no checksums")
+        s.checksums = false;
+    if (layout == "blocks without history")
+        s.mszipDictionary = false;
+    if (layout == "stored deflate blocks")
+        s.zlibLevel = 0;
+    if (layout == "best compression")
+        s.zlibLevel = 9;
+    s.cabinetNames = {"layout.cab"};
+    QTemporaryDir tmp;
+    writeCabinetSet(s, tmp.path().toStdString());
+    QStringList args = {"/L", tmp.filePath("out"), tmp.filePath("layout.cab")};
+    QStringList expected;
+    for (size_t i = 0; i < s.files.size(); ++i) {
+        if (!byName || i % 2 == 1) {
+            expected << QString::fromStdString(s.files[i].name);
+            if (byName)
+                args << expected.last();
+        }
+    }
+    if (!byName)
+        args.prepend("/E");
+    ToolRun r = runTool(args);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), r.err);
+    expected.sort();
+    QCOMPARE(filesBelow(tmp.filePath("out")), expected);
+    for (const CabFile& f : s.files) {
+        const QString name = QString::fromStdString(f.name);
+        if (expected.contains(name))
+            QVERIFY2(readFile(tmp.filePath("out/" + name).toStdString()) == f.data, f.name.c_str());
     }
 }
 

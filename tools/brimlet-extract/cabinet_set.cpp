@@ -243,6 +243,7 @@ std::optional<std::string> CabinetSet::openNative(const fs::path& native,
     if (auto head = part->rawRead ? part->raw : readRawHeader(part->native, part->base, false)) {
         part->headerSize = head->cabinetSize;
         part->rawFolders = head->folders;
+        part->dataReserve = head->dataReserve;
     }
     part->files = listOf(part->cab);
     seen_.push_back(id);
@@ -285,6 +286,18 @@ std::optional<std::string> CabinetSet::unreadable(const mscabd_file& f) const {
                " bytes";
     }
     return std::nullopt;
+}
+
+std::optional<MszipFolder> CabinetSet::wholeMszipFolder(const mscabd_folder* folder) const {
+    if (!folder || (folder->comp_type & 0x000F) != 0x0001)
+        return std::nullopt;
+    if ((folder == firstFolder() && hasPrevious()) || (folder == lastFolder() && hasNext()))
+        return std::nullopt;  // it may go on in a cabinet before or after
+    auto it = folderData_.find(folder);
+    if (it == folderData_.end() || it->second.blocks != folder->num_blocks)
+        return std::nullopt;  // merged with the next cabinet's first folder
+    const FolderData& d = it->second;
+    return MszipFolder{folder, d.part->native, d.start, d.blocks, d.part->dataReserve};
 }
 
 std::string CabinetSet::truncation() const {

@@ -299,9 +299,14 @@ std::optional<Extractor::Target> Extractor::prepare(Job& job) {
 }
 
 bool Extractor::decompress(Job& job, Worker& w) {
-    w.cabd.setOutput(&w.sink);
-    int rc = w.cabd->extract(w.cabd.get(), job.file, kSinkName);
-    w.cabd.setOutput(nullptr);
+    int rc = MSPACK_ERR_OK;
+    if (auto mszip = set_.wholeMszipFolder(job.file->folder)) {
+        rc = w.mszip.extract(*mszip, job.file->offset, job.file->length, w.sink);
+    } else {
+        w.cabd.setOutput(&w.sink);
+        rc = w.cabd->extract(w.cabd.get(), job.file, kSinkName);
+        w.cabd.setOutput(nullptr);
+    }
     if (rc == MSPACK_ERR_OK)
         w.sink.flush();
     if (w.sink.error()) {
@@ -423,7 +428,7 @@ void Extractor::run(Decompressor& cabd) {
 
     std::atomic<size_t> next{0};
     auto work = [&](Decompressor& d) {
-        Worker w{d, OutputSink(), FileTimes()};
+        Worker w{d, OutputSink(), FileTimes(), {}};
         for (size_t g; (g = next++) < groups.size();) {
             for (size_t i = groups[g].first; i < groups[g].second; ++i) {
                 extractOne(jobs_[i], w, queue);

@@ -61,6 +61,7 @@ private:
         Decompressor& cabd;
         OutputSink sink;
         FileTimes times;
+        MszipReader mszip;
     };
     struct Target {
         DirHandle dir;

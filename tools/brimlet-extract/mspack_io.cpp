@@ -93,6 +93,30 @@ bool OutputSink::write(const void* data, size_t n) {
     return true;
 }
 
+char* OutputSink::space(size_t n) {
+    if (error_)
+        return nullptr;
+    if (memory_) {
+        const size_t at = memory_->size();
+        memory_->resize(at + n);
+        spaceAt_ = at;
+        return memory_->data() + at;
+    }
+    if (n > buffer_.size())
+        return nullptr;
+    if (used_ + n > buffer_.size() && !flush())
+        return nullptr;
+    return buffer_.data() + used_;
+}
+
+void OutputSink::keep(size_t used) {
+    if (memory_) {
+        memory_->resize(spaceAt_ + used);
+        return;
+    }
+    used_ += used;
+}
+
 bool OutputSink::flush() {
     if (error_)
         return false;

@@ -28,6 +28,10 @@ public:
     void reset(int fd);  // starts a new file; the descriptor stays owned by the caller
     void resetToMemory(std::string* out);  // starts a new file that is collected in *out
     bool write(const void* data, size_t n);
+    // Room for n more bytes (n at most the buffer's size), to produce data in place; keep()
+    // then takes the first `used` of them. Nothing after a write error.
+    char* space(size_t n);
+    void keep(size_t used);
     bool flush();
     int error() const { return error_; }
 
@@ -36,6 +40,7 @@ private:
     size_t used_ = 0;
     int fd_ = -1;
     std::string* memory_ = nullptr;
+    size_t spaceAt_ = 0;  // where space() began in *memory_
     int error_ = 0;
 };
 

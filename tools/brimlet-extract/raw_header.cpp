@@ -146,6 +146,7 @@ std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, b
             return std::nullopt;
         }
         folderReserve = r[2];
+        raw.dataReserve = r[3];
     }
     std::string text;
     for (uint16_t flag : {uint16_t(0x0001), uint16_t(0x0002)}) {
@@ -167,7 +168,7 @@ std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, b
                   " of " + std::to_string(raw.folderCount) + ")" + ofSize;
             return std::nullopt;
         }
-        raw.folders.push_back(RawFolder{u32(f), u16(f + 4)});
+        raw.folders.push_back(RawFolder{u32(f), u16(f + 4), u16(f + 6)});
     }
     if (!entries)
         return raw;

@@ -33,12 +33,14 @@ struct RawEntry {
 struct RawFolder {
     uint32_t dataOffset = 0;  // coffCabStart, from the start of the cabinet
     uint16_t blocks = 0;
+    uint16_t compression = 0;  // typeCompress
 };
 
 struct RawHeader {
     uint32_t cabinetSize = 0;  // cbCabinet as the header gives it
     uint16_t folderCount = 0;
     uint16_t fileCount = 0;
+    uint8_t dataReserve = 0;  // cbCFData: reserve bytes after each CFDATA header
     std::vector<RawFolder> folders;
     std::vector<RawEntry> entries;  // in header order; empty unless asked for
 

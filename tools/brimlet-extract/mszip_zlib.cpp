@@ -1,0 +1,197 @@
+#include "mszip_zlib.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace brimlet::tool {
+
+namespace {
+
+constexpr size_t kBlockMax = 32768;
+constexpr size_t kHistory = 32768;
+constexpr size_t kInputMax = kBlockMax + 6144;  // a CFDATA block holds at most this much
+
+uint32_t get32(const unsigned char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);  // little-endian machines only: Linux on x86 and ARM
+    return v;
+}
+
+// The CFDATA checksum fold (see the format notes): whole words XORed, then the 1-3 bytes left
+// as one more word with the first of them highest.
+uint32_t fold(const unsigned char* p, size_t n, uint32_t seed) {
+    uint32_t sum = seed;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        sum ^= get32(p + i);
+    uint32_t tail = 0;
+    for (; i < n; ++i)
+        tail = (tail << 8) | p[i];
+    return sum ^ tail;
+}
+
+bool readAll(int fd, unsigned char* out, size_t n, uint64_t at) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pread(fd, out + done, n - done, off_t(at + done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        done += size_t(r);
+    }
+    return true;
+}
+
+}  // namespace
+
+MszipReader::MszipReader() {
+    zOk_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK;
+    input_.resize(kInputMax);
+    block_.resize(kBlockMax);
+}
+
+MszipReader::~MszipReader() {
+    if (zOk_)
+        inflateEnd(&z_);
+}
+
+int MszipReader::start(const MszipFolder& folder) {
+    open_ = false;
+    if (!zOk_)
+        return MSPACK_ERR_NOMEMORY;
+    if (!fd_.valid() || folder.file != folder_.file) {
+        fd_ = UniqueFd(::open(folder.file.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd_.valid())
+            return MSPACK_ERR_OPEN;
+    }
+    folder_ = folder;
+    at_ = folder.dataStart;
+    left_ = folder.blocks;
+    first_ = true;
+    blockLen_ = blockUsed_ = 0;
+    position_ = 0;
+    open_ = true;
+    return MSPACK_ERR_OK;
+}
+
+int MszipReader::readBlock() {
+    if (left_ == 0)
+        return MSPACK_ERR_DATAFORMAT;  // the folder has no more data
+    --left_;
+    const size_t headerSize = 8 + folder_.dataReserve;
+    unsigned char header[8 + 255];
+    if (!readAll(fd_.get(), header, headerSize, at_))
+        return MSPACK_ERR_READ;
+    const uint32_t csum = get32(header);
+    const size_t cbData = size_t(header[4] | (header[5] << 8));
+    const size_t cbUncomp = size_t(header[6] | (header[7] << 8));
+    if (cbData > kInputMax || cbUncomp > kBlockMax || cbData < 2)
+        return MSPACK_ERR_DATAFORMAT;
+    if (!readAll(fd_.get(), input_.data(), cbData, at_ + headerSize))
+        return MSPACK_ERR_READ;
+    at_ += headerSize + cbData;
+    if (csum != 0 && fold(header + 4, 4, fold(input_.data(), cbData, 0)) != csum)
+        return MSPACK_ERR_CHECKSUM;
+    if (input_[0] != 'C' || input_[1] != 'K')
+        return MSPACK_ERR_DATAFORMAT;
+    inputSize_ = cbData;
+    pending_ = cbUncomp;
+    return MSPACK_ERR_OK;
+}
+
+int MszipReader::inflateBlock(unsigned char* out) {
+    // The folder's first block starts with no history; every later one with zlib's window,
+    // which holds the last 32 KB of output.
+    if ((first_ ? inflateReset(&z_) : inflateResetKeep(&z_)) != Z_OK)
+        return MSPACK_ERR_DECRUNCH;
+    first_ = false;
+    z_.next_in = input_.data() + 2;
+    z_.avail_in = uInt(inputSize_ - 2);
+    z_.next_out = out;
+    z_.avail_out = uInt(pending_);
+    // Not Z_FINISH: with it zlib may leave its window unfilled when the output fits.
+    int rc = inflate(&z_, Z_NO_FLUSH);
+    size_t produced = pending_ - z_.avail_out;
+    if (rc == Z_OK && z_.avail_out == 0) {
+        // The block is full: its stream must end here, without a byte more.
+        unsigned char extra;
+        z_.next_out = &extra;
+        z_.avail_out = 1;
+        rc = inflate(&z_, Z_NO_FLUSH);
+        produced += 1 - z_.avail_out;
+    }
+    if (rc != Z_STREAM_END || produced != pending_)
+        return MSPACK_ERR_DECRUNCH;
+    return MSPACK_ERR_OK;
+}
+
+int MszipReader::nextIntoBuffer() {
+    if (int rc = readBlock())
+        return rc;
+    if (int rc = inflateBlock(block_.data()))
+        return rc;
+    blockLen_ = pending_;
+    blockUsed_ = 0;
+    return MSPACK_ERR_OK;
+}
+
+int MszipReader::extract(const MszipFolder& folder, uint64_t offset, uint64_t length,
+                         OutputSink& sink) {
+    if (!open_ || folder.id != folder_.id || offset < position_) {
+        if (int rc = start(folder))
+            return rc;
+    }
+    auto fail = [&](int rc) {
+        open_ = false;
+        return rc;
+    };
+    // position_ is the folder offset of block_[blockUsed_].
+    while (position_ < offset) {
+        if (blockUsed_ == blockLen_) {
+            if (int rc = nextIntoBuffer())
+                return fail(rc);
+            continue;
+        }
+        const size_t n = size_t(std::min<uint64_t>(blockLen_ - blockUsed_, offset - position_));
+        blockUsed_ += n;
+        position_ += n;
+    }
+    while (length > 0) {
+        if (blockUsed_ == blockLen_) {
+            if (int rc = readBlock())
+                return fail(rc);
+            if (pending_ <= length) {
+                // The whole block is this file's: straight into the output.
+                auto* out = reinterpret_cast<unsigned char*>(sink.space(pending_));
+                if (!out)
+                    return fail(MSPACK_ERR_WRITE);
+                const int rc = inflateBlock(out);
+                sink.keep(rc == MSPACK_ERR_OK ? pending_ : 0);
+                if (rc)
+                    return fail(rc);
+                position_ += pending_;
+                length -= pending_;
+                blockLen_ = blockUsed_ = 0;
+                continue;
+            }
+            if (int rc = inflateBlock(block_.data()))
+                return fail(rc);
+            blockLen_ = pending_;
+            blockUsed_ = 0;
+        }
+        const size_t n = size_t(std::min<uint64_t>(blockLen_ - blockUsed_, length));
+        if (!sink.write(block_.data() + blockUsed_, n))
+            return fail(MSPACK_ERR_WRITE);
+        blockUsed_ += n;
+        position_ += n;
+        length -= n;
+    }
+    return MSPACK_ERR_OK;
+}
+
+}  // namespace brimlet::tool

@@ -1,0 +1,71 @@
+#pragma once
+
+// MSZIP folders decoded through zlib instead of libmspack: zlib's inflate is the faster one,
+// and most cabinets are MSZIP. Each CFDATA block is "CK" and a raw deflate stream that may
+// refer back into the last 32 KB of the folder's output. zlib keeps exactly that window of
+// its output; inflateResetKeep starts the next block's stream without dropping it, which
+// spares handing the same 32 KB back with inflateSetDictionary for every block. Blocks that
+// belong to one file whole are decoded straight into the output buffer. Only folders whose
+// blocks all lie in one cabinet take this way; folders that go on across cabinets, LZX and
+// Quantum stay with libmspack.
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mspack_io.h"
+#include "unique_fd.h"
+
+namespace brimlet::tool {
+
+// Where an MSZIP folder's blocks are.
+struct MszipFolder {
+    const void* id = nullptr;  // the folder, to know when a new one starts
+    std::string file;          // the cabinet file
+    uint64_t dataStart = 0;    // first CFDATA header, in the file
+    uint16_t blocks = 0;
+    uint8_t dataReserve = 0;  // reserve bytes after each CFDATA header
+};
+
+class MszipReader {
+public:
+    MszipReader();
+    ~MszipReader();
+    MszipReader(const MszipReader&) = delete;
+    MszipReader& operator=(const MszipReader&) = delete;
+
+    // Writes `length` bytes from `offset` of the folder's data into `sink`: from where the
+    // last call ended when the folder is the same and the offset not behind, otherwise from
+    // the folder's start. Returns a libmspack error code (MSPACK_ERR_OK on success).
+    int extract(const MszipFolder& folder, uint64_t offset, uint64_t length, OutputSink& sink);
+
+private:
+    int start(const MszipFolder& folder);
+    // Reads the next block and checks it (checksum, "CK"); its size is then `pending_`.
+    int readBlock();
+    // Inflates the block read into `out` (pending_ bytes).
+    int inflateBlock(unsigned char* out);
+    // The next block into block_, for a block that is skipped or shared by two files.
+    int nextIntoBuffer();
+
+    z_stream z_{};
+    bool zOk_ = false;
+    MszipFolder folder_;
+    UniqueFd fd_;
+    bool open_ = false;   // a folder is under way (reset after any error)
+    bool first_ = true;   // the next block is the folder's first: no history
+    uint64_t at_ = 0;     // file position of the next CFDATA header
+    unsigned left_ = 0;   // blocks still to read
+    size_t pending_ = 0;  // uncompressed size of the block read
+    size_t inputSize_ = 0;
+    std::vector<unsigned char> input_;
+    std::vector<unsigned char> block_;  // the current block's output, when buffered
+    size_t blockLen_ = 0;
+    size_t blockUsed_ = 0;   // bytes of block_ already passed on or skipped
+    uint64_t position_ = 0;  // folder offset of block_[blockUsed_]
+};
+
+}  // namespace brimlet::tool
