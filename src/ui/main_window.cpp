@@ -12,6 +12,7 @@
 
 #include "ui/app_icon.h"
 #include "ui/command_button.h"
+#include "ui/count_caption.h"
 #include "ui/frame_painter.h"
 #include "ui/hint_tracker.h"
 #include "ui/icon_box.h"
@@ -28,6 +29,16 @@ QLabel* makeLabel(QWidget* parent, const QString& caption, int left, int top) {
     auto* label = new QLabel(caption, parent);
     label->move(TwipsToPixels(left), TwipsToPixels(top));
     label->adjustSize();  // labels size themselves to their text
+    return label;
+}
+
+// A count caption keeps to its column: it may take the room up to the next column's left
+// edge, less a small gap, whatever the count.
+QLabel* makeCount(QWidget* parent, const QString& caption, int left, int top, int nextLeft) {
+    constexpr int kGap = 4;
+    auto* label =
+        new CountCaption(caption, TwipsToPixels(nextLeft) - TwipsToPixels(left) - kGap, parent);
+    label->move(TwipsToPixels(left), TwipsToPixels(top));
     return label;
 }
 
@@ -98,10 +109,10 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
     extractDrive = place(new DriveChooser(this), 135, 2715, 2010, 315);
     extractDirLabel = makeLabel(this, "Extract to Direct&ory:", 135, 3150);
     extractDir = place(new DirectoryChooser(this), 135, 3420, 2010, 2055);
-    li_files = makeLabel(this, "0 &File(s) in Cabinet:", 2295, 2460);
+    li_files = makeCount(this, "0 &File(s) in Cabinet:", 2295, 2460, 4455);
     fileList1 = place(new CatalogueListView(CatalogueListView::Selection::Simple, this), 2295, 2715,
                       2010, 2760);
-    li_cabs = makeLabel(this, "0 &Cabinet(s):", 4455, 2460);
+    li_cabs = makeCount(this, "0 &Cabinet(s):", 4455, 2460, 6615);
     cabinetList = place(new CatalogueListView(CatalogueListView::Selection::Simple, this), 4455,
                         2715, 2010, 2760);
     extractionConsoleCheck = makeCheck(this, "S&how DOS-Window", 6630, 4620, 1785, 240);
