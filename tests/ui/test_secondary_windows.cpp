@@ -1,7 +1,10 @@
 // The main window's unloading takes its three secondary windows with it, shown or not,
-// and the about window does not bring the closing main window back.
+// and the about window does not bring the closing main window back; each window's title is
+// exactly its caption (what the X server shows is checked on the real program by
+// test_real_window).
 #include <QtTest>
 
+#include "platform/console_window.h"
 #include "ui/about_window.h"
 #include "ui/file_list_viewer.h"
 #include "ui/progress_window.h"
@@ -34,6 +37,38 @@ private slots:
         QVERIFY(progress.isNull());
 
         UnloadSecondaryWindows(&main);  // none loaded: harmless
+    }
+
+    void titlesAreTheCaptions_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("progress") << "progress"
+                                  << "Brimlet...";
+        QTest::newRow("about") << "about"
+                               << " About...";
+        QTest::newRow("viewer") << "viewer"
+                                << "Brimlet";
+        QTest::newRow("console") << "console"
+                                 << "C:\\LISTS\\brimrun.bat";
+    }
+    void titlesAreTheCaptions() {
+        QFETCH(QString, window);
+        QFETCH(QString, title);
+        QWidget main;
+        main.show();
+        QWidget* shown = nullptr;
+        if (window == "progress")
+            shown = new ProgressWindow(&main);
+        else if (window == "about")
+            shown = new AboutWindow(&main);
+        else if (window == "viewer")
+            shown = new FileListViewer(&main);
+        else
+            shown = new brimlet::platform::ConsoleWindow(title, &main);
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QCOMPARE(shown->windowHandle()->title(), title);
+        QCOMPARE(shown->windowTitle(), title);
     }
 };
 
