@@ -228,9 +228,10 @@ void MainWindow::activateFromOutside(const QByteArray& activationToken) {
     if (isMinimized())
         showNormal();
     raise();
-    // Qt's Wayland plugin (6.4) takes no token through its API: requestActivate() uses the
-    // environment's XDG_ACTIVATION_TOKEN once, for xdg-activation-v1. It is set only for
-    // that call, so that no program started later inherits it.
+    // Qt 6.4 has no public call that takes an activation token. Qt's Wayland plugin, in the
+    // versions that take a token from outside for xdg-activation-v1, reads the environment's
+    // XDG_ACTIVATION_TOKEN once in requestActivate(). It is set only for that call, so that
+    // no program started later inherits it.
     const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     const bool useToken = wayland && !activationToken.isEmpty();
     if (useToken)
