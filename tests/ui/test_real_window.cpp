@@ -133,6 +133,10 @@ private slots:
         env.insert("BRIMLET_DRIVES", "C=" + c("c") + ";Z=/");
         env.insert("BRIMLET_EXTRACT", c("slow-tool"));
         env.insert("PATH", c("no-programs"));  // no file manager: the file-list viewer
+        // A sanitized build: the X11 plugin's D-Bus library keeps a buffer to the end, which
+        // is not the program's leak.
+        writeFile(c("lsan.supp"), "leak:libdbus-1.so\n");
+        env.insert("LSAN_OPTIONS", "suppressions=" + c("lsan.supp"));
         QDir().mkpath(c("run"));
         QFile::setPermissions(c("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         brimlet_.setProcessEnvironment(env);
