@@ -29,6 +29,7 @@ const QString kBatchName = QStringLiteral("brimrun.bat");
 DosJobEnd endOf(const platform::ProgramOutcome& outcome) {
     DosJobEnd end;
     end.errorLines = outcome.errorLines;
+    end.outputLines = outcome.outputLines;
     end.exitStatus = outcome.exitStatus;
     switch (outcome.ending) {
         case platform::ProgramEnding::Exited:

@@ -45,7 +45,8 @@ struct DosJobEnd {
     // NotStarted and Crashed: what went wrong. Exited: the last lines of the error output
     // joined by line breaks (often empty).
     QString errorText;
-    QStringList errorLines;  // the last lines of the program's error output
+    QStringList errorLines;   // the last lines of the program's error output
+    QStringList outputLines;  // its standard output, when not redirected into a file
 
     bool succeeded() const { return how == How::Exited && exitStatus == 0; }
 };

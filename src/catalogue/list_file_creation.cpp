@@ -57,10 +57,14 @@ ListingNames DeriveListingNames(const QString& cabinetDirectory, const QString& 
     const char* extension = temporary ? "ctf" : chained ? "caf" : "ccf";
     names.listFile = names.rawListing.chopped(3) + extension;
     names.temporary = temporary;
+    // The cabinet and the list-file folder in their case on disk (upper case could name
+    // another folder); the raw listing's own name in upper case.
+    const QString rawListing = helpers::AddBackslash(helpers::DiskCase(listDirectory)) +
+                               platform::UpperCase(helpers::FileBaseName(cabinetFile) + ".CAL");
     names.commandLine = batchArgument(platform::UpperCase(cabinetDir + "Extract")) + u' ' +
                         (chained ? "/A " : "") + "/D " +
-                        batchArgument(platform::UpperCase(names.cabinetPath)) + " > " +
-                        batchArgument(platform::UpperCase(names.rawListing));
+                        batchArgument(helpers::DiskCase(names.cabinetPath)) + " > " +
+                        batchArgument(rawListing);
     return names;
 }
 

@@ -42,9 +42,10 @@ struct ListingNames {
 };
 
 // Derives the names. The command line runs EXTRACT in the cabinet directory, "/A " when
-// chained, "/D ", the cabinet and "> " the raw listing, all in upper case; a path holding a
-// blank or a double quote is quoted, so C:\DISKS\EXTRACT /A /D C:\DISKS\SET_01.CAB >
-// C:\LISTS\SET_01.CAL keeps that exact form.
+// chained, "/D ", the cabinet and "> " the raw listing; the cabinet and the list-file folder
+// are written in their case on disk (helpers::DiskCase), the rest in upper case; a path
+// holding a blank, a double quote or a '>' is quoted, so C:\DISKS\EXTRACT /A /D
+// C:\Disks\set_01.cab > C:\Lists\SET_01.CAL keeps that exact form.
 ListingNames DeriveListingNames(const QString& cabinetDirectory, const QString& cabinetFile,
                                 const QString& listDirectory, bool chained, bool temporary);
 

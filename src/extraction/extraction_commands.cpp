@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "helpers/path_helpers.h"
 #include "catalogue/catalogue_rows.h"
+#include "helpers/path_helpers.h"
 #include "platform/command_line.h"
 #include "platform/dos_text.h"
 
@@ -21,8 +21,8 @@ QString WholeCabinetCommand(const QString& toolPath, const QString& destination,
                             const QString& cabinetPath, bool chained) {
     const QString switches =
         chained ? QStringLiteral(" /Y /A /E /L ") : QStringLiteral(" /Y /E /L ");
-    return ExtractionArgument(toolPath) + switches + ExtractionArgument(destination) + u' ' +
-           ExtractionArgument(cabinetPath);
+    return ExtractionArgument(toolPath) + switches + platform::QuoteArgument(destination) + u' ' +
+           platform::QuoteArgument(cabinetPath);
 }
 
 std::vector<NameGroup> BuildNameGroups(const catalogue::CatalogueRows& files, int cabinetCount) {
@@ -44,7 +44,8 @@ std::vector<ExtractionRun> SelectedFilesRuns(const QString& toolPath, const QStr
                                              const QString& cabinetPath, const NameGroup& group,
                                              int maxLength) {
     const QString prefix = ExtractionArgument(toolPath) + QStringLiteral(" /Y /L ") +
-                           ExtractionArgument(destination) + u' ' + ExtractionArgument(cabinetPath);
+                           platform::QuoteArgument(destination) + u' ' +
+                           platform::QuoteArgument(cabinetPath);
     std::vector<ExtractionRun> runs;
     ExtractionRun current;
     for (qsizetype i = 0; i < group.names.size(); ++i) {

@@ -3,10 +3,12 @@
 // The command lines of the extraction job, built without any window: the tool's path, the
 // whole-cabinet lines and the per-cabinet lines that name the selected entries.
 //
-// Every line is in upper case, its parts joined with single blanks:
-//   C:\CABS\EXTRACT.EXE /Y /A /E /L C:\OUT D:\DISKS\SET_01.CAB       whole chain
-//   C:\CABS\EXTRACT.EXE /Y /E /L C:\OUT D:\DISKS\SET_01.CAB          one cabinet
-//   C:\CABS\EXTRACT.EXE /Y /L C:\OUT D:\DISKS\SET_01.CAB README.TXT SETUP.INF
+// The tool's path and the entry names are in upper case, the destination and the cabinet as
+// the caller gives them (the job gives them in their case on disk), joined with single
+// blanks:
+//   C:\CABS\EXTRACT.EXE /Y /A /E /L C:\Out D:\Disks\set_01.cab       whole chain
+//   C:\CABS\EXTRACT.EXE /Y /E /L C:\Out D:\Disks\set_01.cab          one cabinet
+//   C:\CABS\EXTRACT.EXE /Y /L C:\Out D:\Disks\set_01.cab README.TXT SETUP.INF
 // A path or name holding a blank or a double quote is quoted by the Windows rules that the
 // platform splits command lines by (platform/command_line.h); other lines stay as above.
 

@@ -1,5 +1,7 @@
 #include "extraction/extraction_job.h"
 
+#include <QSet>
+
 #include "catalogue/catalogue_model.h"
 #include "catalogue/command_line_check.h"
 #include "catalogue/command_runner.h"
@@ -32,6 +34,34 @@ QString failureText(const catalogue::DosJobEnd& end) {
     if (lines.isEmpty())
         lines << QStringLiteral("Exit status %1").arg(end.exitStatus);
     return helpers::texts::Lines(lines);
+}
+
+// The rows among `candidates` (every row when null) whose names the tool reported with
+// "Extracted NAME", that is, whose files it put in place. Names are compared without regard
+// to case, as the tool compares them.
+std::vector<int> writtenRows(const catalogue::DosJobEnd& end, const catalogue::CatalogueRows& rows,
+                             const std::vector<int>* candidates) {
+    static const QString kExtracted = QStringLiteral("Extracted ");
+    QSet<QString> written;
+    for (const QString& line : end.outputLines) {
+        if (line.startsWith(kExtracted))
+            written.insert(UpperCase(line.mid(kExtracted.size())));
+    }
+    std::vector<int> out;
+    if (written.isEmpty())
+        return out;
+    auto take = [&](int row) {
+        if (row >= 0 && row < rows.size() && written.contains(UpperCase(rows.name(row))))
+            out.push_back(row);
+    };
+    if (candidates) {
+        for (int row : *candidates)
+            take(row);
+    } else {
+        for (int row = 0, n = rows.size(); row < n; ++row)
+            take(row);
+    }
+    return out;
 }
 
 }  // namespace
@@ -103,8 +133,9 @@ void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job,
         return;
     }
     const QString commandLine =
-        WholeCabinetCommand(toolPath, request.destination, cabinetPath, chained);
-    if (!runTool(job, request, status, commandLine, cabinetPath))
+        WholeCabinetCommand(toolPath, helpers::DiskCase(request.destination),
+                            helpers::DiskCase(reader_.CurrentCabinetPath), chained);
+    if (!runTool(job, request, status, commandLine, cabinetPath, nullptr))
         return;
 
     // Abort is not read here: the one run is over either way.
@@ -130,8 +161,10 @@ void ExtractionJob::ExtractSelectedFiles(catalogue::JobScope& job,
     for (size_t j = 0; j < groups.size(); ++j) {
         if (groups[j].empty())
             continue;
-        const QString cabinetPath =
-            UpperCase(cabinetFolder + cabinets.rows().name(int(j)).toString());
+        // Shown in upper case; the tool gets the path in its case on disk, found from the
+        // folder as the list file gives it (upper case could name another folder).
+        const QString givenPath = cabinetFolder + cabinets.rows().name(int(j)).toString();
+        const QString cabinetPath = UpperCase(givenPath);
         if (!helpers::FileExists(cabinetPath)) {
             showStop(helpers::texts::CabinetNotFound(cabinetPath));
             return;
@@ -153,13 +186,14 @@ void ExtractionJob::ExtractSelectedFiles(catalogue::JobScope& job,
                 return;
         }
         const std::vector<ExtractionRun> runs =
-            SelectedFilesRuns(toolPath, request.destination, cabinetPath, groups[j]);
+            SelectedFilesRuns(toolPath, helpers::DiskCase(request.destination),
+                              helpers::DiskCase(givenPath), groups[j]);
         for (size_t k = 0; k < runs.size(); ++k) {
             if (!runTool(job, request, QStringLiteral("Extracting from ") + cabinetPath,
-                         runs[k].commandLine, cabinetPath)) {
+                         runs[k].commandLine, cabinetPath, &runs[k].rows)) {
                 return;
             }
-            deselectRun(runs[k]);
+            deselectRows(runs[k].rows);
             if (k + 1 == runs.size()) {
                 selection_.SelectionUpdating = true;
                 cabinets.setRowSelected(int(j), false);
@@ -173,7 +207,7 @@ void ExtractionJob::ExtractSelectedFiles(catalogue::JobScope& job,
 
 bool ExtractionJob::runTool(catalogue::JobScope& job, const ExtractionRequest& request,
                             const QString& status, const QString& commandLine,
-                            const QString& cabinetPath) {
+                            const QString& cabinetPath, const std::vector<int>* rows) {
     job.loadProgress().prepare(status, request.destination);
     emit runStarting(commandLine);
     catalogue::JobState run;
@@ -181,21 +215,24 @@ bool ExtractionJob::runTool(catalogue::JobScope& job, const ExtractionRequest& r
         job.progressLookup(), run, commandLine, request.showConsole ? 1 : 0, window_.jobParent());
     if (end.succeeded())
         return true;
+    // What the tool put in place before it failed is done: its rows are deselected, so the
+    // selection shows what is left.
+    deselectRows(writtenRows(end, selection_.ActiveFileList().rows(), rows));
     showStop(helpers::texts::ExtractionFailed(cabinetPath, failureText(end)));
     return false;
 }
 
-// Clears exactly the rows the run extracted. Only the last change runs the file list's click
-// handling: it re-derives the cabinet selection from the rows still selected, which is what
-// running it after every row would leave, without the cost of doing so for each name.
-void ExtractionJob::deselectRun(const ExtractionRun& run) {
-    if (run.rows.empty())
+// Clears exactly the given rows. Only the last change runs the file list's click handling:
+// it re-derives the cabinet selection from the rows still selected, which is what running it
+// after every row would leave, without the cost of doing so for each name.
+void ExtractionJob::deselectRows(const std::vector<int>& rows) {
+    if (rows.empty())
         return;
     SelectionList& files = selection_.ActiveFileList();
     selection_.SkipCountUpdate = true;
-    for (size_t i = 0; i + 1 < run.rows.size(); ++i)
-        files.rows().setSelected(run.rows[i], false);
-    files.setRowSelected(run.rows.back(), false);
+    for (size_t i = 0; i + 1 < rows.size(); ++i)
+        files.rows().setSelected(rows[i], false);
+    files.setRowSelected(rows.back(), false);
     selection_.SkipCountUpdate = false;
 }
 

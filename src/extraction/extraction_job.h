@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace brimlet::catalogue {
 class JobControl;
@@ -63,10 +64,12 @@ private:
     void ExtractSelectedFiles(catalogue::JobScope& job, const ExtractionRequest& request);
 
     // Runs one command line with the progress window; false (after telling the user) when
-    // the tool failed.
+    // the tool failed. The rows of `rows` (every row when null) that the tool reported as
+    // written are deselected then too.
     bool runTool(catalogue::JobScope& job, const ExtractionRequest& request, const QString& status,
-                 const QString& commandLine, const QString& cabinetPath);
-    void deselectRun(const ExtractionRun& run);
+                 const QString& commandLine, const QString& cabinetPath,
+                 const std::vector<int>* rows);
+    void deselectRows(const std::vector<int>& rows);
     void showStop(const QString& text);
 
     catalogue::JobControl& jobs_;

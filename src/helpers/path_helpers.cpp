@@ -78,4 +78,18 @@ QString AddBackslash(const QString& path) {
     return path.endsWith('\\') ? path : path + '\\';
 }
 
+QString DiskCase(const QString& path) {
+    const DosDrives& drives = DosDrives::instance();
+    const QString native = drives.toNative(path);
+    if (native.isEmpty())
+        return path;
+    const std::optional<QString> onDisk = drives.toDos(native);
+    if (!onDisk)
+        return path;
+    // A trailing backslash (a folder given as "C:\CABS\") stays.
+    if (path.endsWith(u'\\') && !onDisk->endsWith(u'\\'))
+        return *onDisk + u'\\';
+    return *onDisk;
+}
+
 }  // namespace brimlet::helpers

@@ -30,4 +30,10 @@ QString ParentDirectory(const QString& path);
 // The path with a backslash at its end.
 QString AddBackslash(const QString& path);
 
+// A DOS-form path with each folder and file name that exists spelled as it is on disk (found
+// without regard to case, as every path is); names that do not exist yet are kept as given.
+// The paths handed to the cabinet tool are written so, as upper case could name another
+// folder where two differ only in case.
+QString DiskCase(const QString& path);
+
 }  // namespace brimlet::helpers

@@ -65,10 +65,10 @@ bool ProgramRun::launch(const QString& nativeProgram, const QStringList& argumen
     process->setProgram(nativeProgram);
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
+    // Output not redirected is read (and shown in the console window, when there is one):
+    // the caller gets its lines.
     if (!outputNative.isEmpty())
         process->setStandardOutputFile(outputNative, QIODevice::Append);
-    else if (!console_)
-        process->setStandardOutputFile(QProcess::nullDevice());
     connect(process, &QProcess::readyReadStandardOutput, this,
             [this, process] { readOutput(process); });
     connect(process, &QProcess::readyReadStandardError, this,
@@ -137,8 +137,19 @@ void ProgramRun::finish(ProgramEnding ending, const QString& errorText) {
 
 void ProgramRun::readOutput(QProcess* from) {
     const QByteArray data = from->readAllStandardOutput();
-    if (!data.isEmpty() && console_)
+    if (data.isEmpty())
+        return;
+    if (console_)
         console_->appendOutput(outDecoder_(data));
+    outputPartial_ += data;
+    qsizetype start = 0;
+    for (qsizetype eol; (eol = outputPartial_.indexOf('\n', start)) >= 0; start = eol + 1) {
+        QByteArray line = outputPartial_.mid(start, eol - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        outcome_.outputLines << QString::fromUtf8(line);
+    }
+    outputPartial_.remove(0, start);
 }
 
 void ProgramRun::readErrors(QProcess* from) {
@@ -162,6 +173,8 @@ bool ProgramRun::waitForEnd(int msecs) {
 
 ProgramOutcome ProgramRun::outcome() const {
     ProgramOutcome out = outcome_;
+    if (!outputPartial_.isEmpty())
+        out.outputLines << QString::fromUtf8(outputPartial_);
     const QString tail = QString::fromUtf8(errorTail_);
     QStringList lines;
     for (QStringView line : QStringView(tail).split(u'\n')) {

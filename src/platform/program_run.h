@@ -39,6 +39,9 @@ struct ProgramOutcome {
     int exitStatus = 0;
     QString errorText;       // Crashed and FailedToStart: what went wrong
     QStringList errorLines;  // the last lines of the error output, oldest first
+    // The lines of the standard output that was not redirected into a file, in order (the
+    // cabinet tool's "Extracting NAME" and "Extracted NAME" lines).
+    QStringList outputLines;
 };
 
 class ProgramRun : public QObject {
@@ -87,6 +90,7 @@ private:
     bool batch_ = false;
     ProgramOutcome outcome_;
     QByteArray errorTail_;
+    QByteArray outputPartial_;  // the standard output after its last line break
     QStringDecoder outDecoder_{QStringDecoder::Utf8};
     QStringDecoder errDecoder_{QStringDecoder::Utf8};
 };

@@ -40,7 +40,10 @@ void FileChooser::refresh() {
 }
 
 QString FileChooser::fileName() const {
-    return currentItem() ? currentItem()->text() : QString();
+    // Only a highlighted row is chosen: a row that merely has the focus frame (the list
+    // puts it on the first row when it gets the focus) is not.
+    const QListWidgetItem* item = currentItem();
+    return item && item->isSelected() ? item->text() : QString();
 }
 
 void FileChooser::setFileName(const QString& name) {

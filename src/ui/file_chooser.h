@@ -19,7 +19,7 @@ public:
     // Re-reads the directory.
     void refresh();
 
-    // The chosen file's name, or an empty string.
+    // The chosen (highlighted) file's name, or an empty string.
     QString fileName() const;
     void setFileName(const QString& name);
 

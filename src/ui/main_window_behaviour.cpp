@@ -135,8 +135,10 @@ void MainWindowBehaviour::UpdateReadControls() {
 
 void MainWindowBehaviour::ReadChosenListFile() {
     const QString name = w_.fileChooser->fileName();
-    if (name.isEmpty())
+    if (name.isEmpty()) {
+        helpers::ShowStop(&w_, helpers::texts::NoListFileChosen());
         return;
+    }
     // The reading is a job of its own: the hourglass while it runs, the normal pointer after.
     reader_.ReadListFile(helpers::AddBackslash(w_.fileChooser->path()) + name, false);
 }

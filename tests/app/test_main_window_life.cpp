@@ -9,12 +9,13 @@
 
 #include "app/main_controller.h"
 #include "app/main_window_life.h"
-#include "helpers/process_values.h"
-#include "helpers/title_text.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/file_selection.h"
+#include "helpers/process_values.h"
+#include "helpers/title_text.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
+#include "support/app_fixture.h"
 #include "ui/about_window.h"
 #include "ui/file_list_viewer.h"
 #include "ui/main_window.h"
@@ -37,8 +38,9 @@ class TestMainWindowLife : public QObject {
     std::unique_ptr<QTemporaryDir> tmp_;
     fs::path c_, config_;
 
-    std::unique_ptr<ui::MainWindow> w_;
-    std::unique_ptr<app::MainController> ctl_;
+    std::unique_ptr<testsupport::MainWindowSetup> app_;
+    ui::MainWindow* w_ = nullptr;
+    app::MainController* ctl_ = nullptr;
 
     QString ini() const {
         return QString::fromStdString((config_ / "brimlet" / "BRIMLET.INI").string());
@@ -57,23 +59,25 @@ class TestMainWindowLife : public QObject {
     }
 
     void start() {
-        w_ = std::make_unique<ui::MainWindow>();
-        ctl_ = std::make_unique<app::MainController>(*w_);
-        ctl_->life->Load();
+        app_ = std::make_unique<testsupport::MainWindowSetup>(
+            testsupport::MainWindowSetup::Load::WithSettings);
+        w_ = &app_->window();
+        ctl_ = &app_->controller();
         w_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(w_));
     }
 
     void stop() {
         w_->close();
-        ctl_.reset();
-        w_.reset();
+        app_.reset();
     }
 
     QString dos(const char* sub) const { return QString("C:\\") + sub; }
 
 private slots:
-    void initTestCase() { helpers::Process().AppTitle = helpers::UnscrambleText(helpers::ScrambledAppTitle()); }
+    void initTestCase() {
+        helpers::Process().AppTitle = helpers::UnscrambleText(helpers::ScrambledAppTitle());
+    }
 
     void init() {
         tmp_ = std::make_unique<QTemporaryDir>();
@@ -87,12 +91,11 @@ private slots:
         std::ofstream(c_ / "lists" / "set.caf") << "00000 C:\\CABS\\SET_01.CAB\r\n";
         std::ofstream(c_ / "lists" / "one.CCF") << "00000 C:\\CABS\\SET_01.CAB\r\n";
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_.string()));
-        platform::DosDrives::instance().reset(drives::DriveMap::parse(
-            "C=" + c_.string() + ";D=" + (c_ / "no-such-root").string()));
+        platform::DosDrives::instance().reset(
+            drives::DriveMap::parse("C=" + c_.string() + ";D=" + (c_ / "no-such-root").string()));
     }
     void cleanup() {
-        ctl_.reset();
-        w_.reset();
+        app_.reset();
         tmp_.reset();
     }
 

@@ -250,6 +250,41 @@ private slots:
         QTest::newRow("empty") << "" << qint64(0);
         QTest::newRow("huge") << "99999999999999999999" << qint64(2147483647);
     }
+    // Read in list-file mode reads only a highlighted file: with none chosen, or a row that
+    // only has the focus frame (as after a File Type switch), it says so and reads nothing.
+    void readButtonWithoutAChosenListFile_data() {
+        QTest::addColumn<bool>("focusFrame");
+        QTest::newRow("no row") << false;
+        QTest::newRow("focus frame only") << true;
+    }
+    void readButtonWithoutAChosenListFile() {
+        QFETCH(bool, focusFrame);
+        write("set.caf", "00001 C:\\DISKS\\SET_01.CAB\r\nCabinet SET_01.CAB\r\nreadme.txt\t0\r\n");
+        w_->fileType->addItems({"Cabinet File", "Cabinet Listfile"});
+        w_->fileType->setCurrentIndex(1);
+        QVERIFY(w_->listDir->setPath("C:\\LISTS"));
+        w_->fileChooser->setPath("C:\\LISTS");
+        w_->fileChooser->clearSelection();
+        w_->fileChooser->setCurrentItem(nullptr);
+        if (focusFrame)
+            w_->fileChooser->setCurrentItem(w_->fileChooser->item(0),
+                                            QItemSelectionModel::NoUpdate);
+        w_->bt_readdir->setEnabled(true);
+        platform::MessageSeamScope seam([](const auto&) { return platform::MessageAnswer::Ok; });
+        w_->bt_readdir->click();
+        QCOMPARE(int(seam.shown().size()), 1);
+        QCOMPARE(seam.shown()[0].text,
+                 QString("No CAB List File selected !\r\n\r\n"
+                         "Please choose a List File in the file list first."));
+        QCOMPARE(seam.shown()[0].icon, platform::MessageIcon::Stop);
+        QCOMPARE(w_->cabinetList->rows().size(), 0);
+        // Highlighted, it is read.
+        w_->fileChooser->setFileName("set.caf");
+        w_->bt_readdir->click();
+        QCOMPARE(int(seam.shown().size()), 1);
+        QCOMPARE(RowNames(*w_->cabinetList), QStringList({"SET_01.CAB"}));
+    }
+
     void leadingNumber() {
         QFETCH(QString, text);
         QFETCH(qint64, value);

@@ -164,6 +164,25 @@ private slots:
         drive_.reset();
     }
 
+    // Folders whose names differ only in case from the cabinet and list-file folders, the
+    // first with a cabinet of the same name: the tool lists the folder chosen and the raw
+    // listing goes into the list-file folder chosen.
+    void foldersInTheirCaseOnDisk() {
+        cabwriter::CabinetLayout decoy;
+        decoy.files = {file("decoy.txt", "d")};
+        decoy.cabinetNames = {"SET_01.CAB"};
+        cabwriter::writeCabinetSet(decoy, c_ / "CABS");
+        fs::create_directories(c_ / "LISTS");
+        chooseCabinet("C:\cabs", "set_01.cab", "C:\lists");
+        MessageSeamScope seam([](const auto&) { return MessageAnswer::Ok; });
+        creator_->CreateListFile();
+        QCOMPARE(int(seam.shown().size()), 0);
+        QCOMPARE(RowNames(*w_->fileList1),
+                 QStringList({"readme.txt", "setup.inf", "system\\foo.dll"}));
+        QCOMPARE(FilesIn(c_ / "lists"), QStringList({"set_01.ccf"}));
+        QVERIFY(FilesIn(c_ / "LISTS").isEmpty());
+    }
+
     void chainedSet() {
         MessageSeamScope seam([](const auto&) { return MessageAnswer::Ok; });
         w_->chainedCheck->setChecked(true);
@@ -173,7 +192,7 @@ private slots:
         QCOMPARE(int(seam.shown().size()), 0);
         QCOMPARE(
             watch.batch,
-            QByteArray("C:\\CABS\\EXTRACT /A /D C:\\CABS\\SET_01.CAB > C:\\LISTS\\SET_01.CAL\r\n"));
+            QByteArray("C:\\CABS\\EXTRACT /A /D C:\\cabs\\set_01.cab > C:\\lists\\SET_01.CAL\r\n"));
         QCOMPARE(watch.status, QString("Reading Directory of C:\\CABS\\SET_01.CAB and Chained"));
         QCOMPARE(watch.target, QString("To C:\\LISTS"));
         QVERIFY(!watch.mainWindowEnabled);
@@ -217,7 +236,7 @@ private slots:
         QCOMPARE(int(seam.shown().size()), 0);
         QCOMPARE(
             watch.batch,
-            QByteArray("C:\\CABS\\EXTRACT /D C:\\CABS\\SET_01.CAB > C:\\LISTS\\SET_01.CAL\r\n"));
+            QByteArray("C:\\CABS\\EXTRACT /D C:\\cabs\\set_01.cab > C:\\lists\\SET_01.CAL\r\n"));
         QCOMPARE(watch.status, QString("Reading Directory of C:\\CABS\\SET_01.CAB"));
         QCOMPARE(readFile(c_ / "lists" / "set_01.ccf"), QByteArray("00003 C:\\cabs\\set_01.cab\r\n"
                                                                    "Cabinet SET_01.CAB\r\n"
@@ -355,8 +374,8 @@ private slots:
 
         QCOMPARE(int(seam.shown().size()), 0);
         QCOMPARE(watch.batch,
-                 QByteArray("\"C:\\MY CABS\\EXTRACT\" /D \"C:\\MY CABS\\DISK 1.CAB\" > "
-                            "\"C:\\LIST FILES\\DISK 1.CAL\"\r\n"));
+                 QByteArray("\"C:\\MY CABS\\EXTRACT\" /D \"C:\\My Cabs\\Disk 1.cab\" > "
+                            "\"C:\\list files\\DISK 1.CAL\"\r\n"));
         QCOMPARE(readFile(c_ / "list files" / "Disk 1.ccf"),
                  QByteArray("00002 C:\\My Cabs\\Disk 1.cab\r\n"
                             "Cabinet DISK 1.CAB\r\n"

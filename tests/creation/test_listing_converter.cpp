@@ -187,28 +187,30 @@ private slots:
             << "set_01.cab"
             << "C:\\lists\\" << false << false << "C:\\lists\\set_01.CAL"
             << "C:\\lists\\set_01.ccf"
-            << "C:\\DISKS\\EXTRACT /D C:\\DISKS\\SET_01.CAB > "
-               "C:\\LISTS\\SET_01.CAL";
+            << "C:\\DISKS\\EXTRACT /D C:\\disks\\set_01.cab > "
+               "C:\\lists\\SET_01.CAL";
         QTest::newRow("temporary beats chained")
             << "C:\\"
             << "a.b.cab"
             << "C:\\my.dir" << true << true << "C:\\my.dir\\a.CAL"
             << "C:\\my.dir\\a.ctf"
-            << "C:\\EXTRACT /A /D C:\\A.B.CAB > C:\\MY.DIR\\A.CAL";
+            << "C:\\EXTRACT /A /D C:\\a.b.cab > C:\\my.dir\\A.CAL";
         QTest::newRow("blanks") << "C:\\My Cabs"
                                 << "Disk 1.cab"
                                 << "C:\\list files" << false << false
                                 << "C:\\list files\\Disk 1.CAL"
                                 << "C:\\list files\\Disk 1.ccf"
-                                << "\"C:\\MY CABS\\EXTRACT\" /D \"C:\\MY CABS\\DISK 1.CAB\" > "
-                                   "\"C:\\LIST FILES\\DISK 1.CAL\"";
+                                << "\"C:\\MY CABS\\EXTRACT\" /D \"C:\\My Cabs\\Disk 1.cab\" > "
+                                   "\"C:\\list files\\DISK 1.CAL\"";
         QTest::newRow("quote and redirection character")
             << "C:\\a\"b"
             << "x>y.cab"
             << "C:\\L" << false << false << "C:\\L\\x>y.CAL"
             << "C:\\L\\x>y.ccf"
-            << "\"C:\\A\\\"B\\EXTRACT\" /D \"C:\\A\\\"B\\X>Y.CAB\" > \"C:\\L\\X>Y.CAL\"";
+            << "\"C:\\A\\\"B\\EXTRACT\" /D \"C:\\a\\\"b\\x>y.cab\" > \"C:\\L\\X>Y.CAL\"";
     }
+    // The cabinet and the list-file folder keep their case (as on disk where they exist;
+    // these do not), the tool and the raw listing's name are in upper case.
     void names() {
         QFETCH(QString, cabDir);
         QFETCH(QString, cabFile);

@@ -103,9 +103,9 @@ private slots:
         QTest::addColumn<bool>("chain");
         QTest::addColumn<QString>("expected");
         QTest::newRow("chain of three")
-            << true << "C:\\DISKS\\EXTRACT.EXE /Y /A /E /L C:\\OUT C:\\DISKS\\SET_01.CAB";
+            << true << "C:\\DISKS\\EXTRACT.EXE /Y /A /E /L C:\\Out C:\\Disks\\set_01.cab";
         QTest::newRow("one cabinet")
-            << false << "C:\\DISKS\\EXTRACT.EXE /Y /E /L C:\\OUT C:\\DISKS\\SINGLE.CAB";
+            << false << "C:\\DISKS\\EXTRACT.EXE /Y /E /L C:\\Out C:\\Disks\\single.cab";
     }
     void wholeCabinet() {
         QFETCH(bool, chain);
@@ -142,8 +142,8 @@ private slots:
         f_->job().StartExtraction();
 
         verifyRuns(
-            {"C:\\DISKS\\EXTRACT.EXE /Y /L C:\\OUT C:\\DISKS\\SET_01.CAB README.TXT SETUP.INF",
-             "C:\\DISKS\\EXTRACT.EXE /Y /L C:\\OUT C:\\DISKS\\SET_03.CAB D.HLP"});
+            {"C:\\DISKS\\EXTRACT.EXE /Y /L C:\\Out C:\\Disks\\set_01.cab README.TXT SETUP.INF",
+             "C:\\DISKS\\EXTRACT.EXE /Y /L C:\\Out C:\\Disks\\set_03.cab D.HLP"});
         QCOMPARE(Fixture::filesBelow(f_->c() / "Out"), Fixture::expected(set, {0, 1, 5}));
         QVERIFY(f_->selectedRows().empty());
         QVERIFY(f_->selectedCabinets().empty());
@@ -183,7 +183,7 @@ private slots:
 
         QVERIFY(pressed && greyedAtOnce && windowBusy);
         verifyRuns(
-            {"C:\\DISKS\\EXTRACT.EXE /Y /L C:\\OUT C:\\DISKS\\SET_01.CAB README.TXT SETUP.INF"});
+            {"C:\\DISKS\\EXTRACT.EXE /Y /L C:\\Out C:\\Disks\\set_01.cab README.TXT SETUP.INF"});
         QCOMPARE(Fixture::filesBelow(f_->c() / "Out"), Fixture::expected(set, {0, 1}));
         QCOMPARE(f_->selectedRows(), std::vector<int>({f_->row("b.dll", 1), f_->row("c.hlp", 2)}));
         QCOMPARE(f_->selectedCabinets(), std::vector<int>({1, 2}));

@@ -48,18 +48,19 @@ private slots:
             << "C:\\CABS\\EXTRACT.EXE /Y /E /L C:\\OUT D:\\DISKS\\SET_01.CAB"
             << QStringList{"C:\\CABS\\EXTRACT.EXE", "/Y", "/E", "/L", "C:\\OUT",
                            "D:\\DISKS\\SET_01.CAB"};
+        // The paths as the job gives them (in their case on disk), the names in upper case.
         QTest::newRow("selected entries, lower case in")
             << extraction::SelectedFilesRuns(extraction::ExtractToolPath("c:\\cabs"), "c:\\out",
-                                          "d:\\disks\\set_01.cab",
-                                          groupOf({"readme.txt", "Setup.Inf"}))
+                                             "d:\\disks\\set_01.cab",
+                                             groupOf({"readme.txt", "Setup.Inf"}))
                    .at(0)
                    .commandLine
-            << "C:\\CABS\\EXTRACT.EXE /Y /L C:\\OUT D:\\DISKS\\SET_01.CAB README.TXT SETUP.INF"
-            << QStringList{"C:\\CABS\\EXTRACT.EXE", "/Y",         "/L",       "C:\\OUT",
-                           "D:\\DISKS\\SET_01.CAB", "README.TXT", "SETUP.INF"};
+            << "C:\\CABS\\EXTRACT.EXE /Y /L c:\\out d:\\disks\\set_01.cab README.TXT SETUP.INF"
+            << QStringList{"C:\\CABS\\EXTRACT.EXE", "/Y",         "/L",       "c:\\out",
+                           "d:\\disks\\set_01.cab", "README.TXT", "SETUP.INF"};
         QTest::newRow("drive roots")
             << extraction::WholeCabinetCommand(extraction::ExtractToolPath("C:\\"), "C:\\",
-                                            "C:\\SET_01.CAB", false)
+                                               "C:\\SET_01.CAB", false)
             << "C:\\EXTRACT.EXE /Y /E /L C:\\ C:\\SET_01.CAB"
             << QStringList{"C:\\EXTRACT.EXE", "/Y", "/E", "/L", "C:\\", "C:\\SET_01.CAB"};
         QTest::newRow("blanks and quotes")
@@ -69,10 +70,10 @@ private slots:
                    groupOf({"read me.txt", "plain.txt", "say \"hi\".txt", "sub dir\\x y.txt"}))
                    .at(0)
                    .commandLine
-            << "\"C:\\MY CABS\\EXTRACT.EXE\" /Y /L \"C:\\OUT DIR\" \"C:\\MY CABS\\DISK 1.CAB\" "
+            << "\"C:\\MY CABS\\EXTRACT.EXE\" /Y /L \"C:\\Out Dir\" \"C:\\My Cabs\\disk 1.cab\" "
                "\"READ ME.TXT\" PLAIN.TXT \"SAY \\\"HI\\\".TXT\" \"SUB DIR\\X Y.TXT\""
-            << QStringList{"C:\\MY CABS\\EXTRACT.EXE", "/Y",          "/L",        "C:\\OUT DIR",
-                           "C:\\MY CABS\\DISK 1.CAB",  "READ ME.TXT", "PLAIN.TXT", "SAY \"HI\".TXT",
+            << QStringList{"C:\\MY CABS\\EXTRACT.EXE", "/Y",          "/L",        "C:\\Out Dir",
+                           "C:\\My Cabs\\disk 1.cab",  "READ ME.TXT", "PLAIN.TXT", "SAY \"HI\".TXT",
                            "SUB DIR\\X Y.TXT"};
     }
     void commandLines() {
@@ -104,8 +105,8 @@ private slots:
         QVERIFY(groups[1].empty());
         QCOMPARE(groups[2].names, QStringList({"A.TXT", "C.TXT"}));
         QCOMPARE(groups[2].rows, std::vector<int>({1, 6}));
-        QVERIFY(
-            extraction::SelectedFilesRuns("C:\\EXTRACT.EXE", "C:\\", "C:\\A.CAB", groups[1]).empty());
+        QVERIFY(extraction::SelectedFilesRuns("C:\\EXTRACT.EXE", "C:\\", "C:\\A.CAB", groups[1])
+                    .empty());
     }
 
     // A long group becomes several lines of the same form, each as full as fits, that
@@ -120,7 +121,7 @@ private slots:
         }
         const NameGroup group = groupOf(names);
         const auto runs = extraction::SelectedFilesRuns("C:\\My Cabs\\EXTRACT.EXE", "C:\\OUT",
-                                                     "C:\\MY CABS\\SET_01.CAB", group);
+                                                        "C:\\MY CABS\\SET_01.CAB", group);
         QCOMPARE(runs.size(), size_t(4));
 
         QStringList named;

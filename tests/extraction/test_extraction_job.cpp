@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <fstream>
+#include <iterator>
 
 #include "extraction/extraction_job.h"
 #include "extraction_fixture.h"
@@ -137,8 +138,8 @@ private slots:
     }
 
     // A data error in the first cabinet: the tool fails, the box says so with the tool's
-    // own message, every row stays selected, and no later run starts (cabinet 2's entry is
-    // not written).
+    // own message, the rows not written stay selected, and no later run starts (cabinet 2's
+    // entry is not written).
     void toolFailsOnCorruptCabinet_data() {
         QTest::addColumn<bool>("all");
         QTest::newRow("whole chain") << true;
@@ -174,10 +175,17 @@ private slots:
                      text.contains("setup.inf", Qt::CaseInsensitive),
                  qPrintable(text));
         QVERIFY(messages.shown()[0].icon == platform::MessageIcon::Stop);
-        QCOMPARE(f_->selectedRows(), rowsBefore);
-        QCOMPARE(f_->selectedCabinets(), cabinetsBefore);
-        if (!all)
+        if (all) {
+            // One run for the chain: the tool went on with the other cabinets, whose rows
+            // it wrote are deselected.
+            QCOMPARE(f_->selectedRows(),
+                     (std::vector<int>{f_->row("readme.txt", 0), f_->row("setup.inf", 0)}));
+            QCOMPARE(f_->selectedCabinets(), std::vector<int>{0});
+        } else {
+            QCOMPARE(f_->selectedRows(), rowsBefore);
+            QCOMPARE(f_->selectedCabinets(), cabinetsBefore);
             QVERIFY(!fs::exists(out() / "c.hlp"));
+        }
         QVERIFY(f_->jobEnded());
     }
 
@@ -244,6 +252,84 @@ private slots:
                  (std::map<std::string, std::string>{
                      {name, cabinet == 0 ? "from cabinet 0" : "from cabinet 1"}}));
         QVERIFY(f_->jobEnded());
+    }
+
+    // A run that fails after writing some files: the rows the tool reports as written
+    // ("Extracted NAME") are deselected, the others stay selected, for the whole cabinet
+    // and for named entries alike.
+    void failedRunDeselectsWhatItWrote_data() {
+        QTest::addColumn<bool>("all");
+        QTest::newRow("whole cabinet") << true;
+        QTest::newRow("selected entries") << false;
+    }
+    void failedRunDeselectsWhatItWrote() {
+        QFETCH(bool, all);
+        const CabinetSet set{
+            "Disks", {"mixed.cab"}, {{"good.txt", "good data", 0}, {"bad.txt", "bad data", 0}}};
+        // good.txt in folder 0, bad.txt in folder 1, whose only data block is broken.
+        cabwriter::CabinetLayout layout;
+        layout.folders.resize(2);
+        for (int k = 0; k < 2; ++k) {
+            cabwriter::CabFile f;
+            f.name = set.entries[size_t(k)].name;
+            f.data = set.entries[size_t(k)].data;
+            f.folder = k;
+            layout.files.push_back(f);
+        }
+        layout.cabinetNames = {"mixed.cab"};
+        const auto images = cabwriter::writeCabinetSet(layout, f_->c() / "Disks");
+        {
+            const fs::path cabinet = images[0].name;
+            std::ifstream in(cabinet, std::ios::binary);
+            std::string bytes{std::istreambuf_iterator<char>(in), {}};
+            bytes[images[0].layout.dataBlocks.at(1) + 8 + 2] ^= 0x55;
+            cabwriter::writeFile(cabinet, bytes);
+        }
+        f_->load(set);
+        if (all)
+            f_->selectAll();
+        else
+            f_->select({{"good.txt", 0}, {"bad.txt", 0}});
+        platform::MessageSeamScope messages(answerOk());
+
+        f_->job().StartExtraction();
+
+        QCOMPARE(messages.shown().size(), size_t(1));
+        QVERIFY(messages.shown()[0].text.startsWith("Extracting from"));
+        QCOMPARE(Fixture::filesBelow(out()),
+                 (std::map<std::string, std::string>{{"good.txt", "good data"}}));
+        QCOMPARE(f_->selectedRows(), std::vector<int>{f_->row("bad.txt", 0)});
+        QCOMPARE(f_->selectedCabinets(), std::vector<int>{0});
+        QCOMPARE(f_->window().lb_selected->text(), QString("1 File selected"));
+        QVERIFY(f_->jobEnded());
+    }
+
+    // Two folders whose names differ only in case: the tool is given the destination as
+    // the chooser spells it, not in upper case, and writes there.
+    void destinationInItsCaseOnDisk_data() {
+        QTest::addColumn<bool>("all");
+        QTest::newRow("whole cabinet") << true;
+        QTest::newRow("selected entries") << false;
+    }
+    void destinationInItsCaseOnDisk() {
+        QFETCH(bool, all);
+        const CabinetSet set = extraction_test::ThreeCabinetSet();
+        load(set);
+        fs::create_directories(f_->c() / "OUT");
+        QVERIFY(f_->window().extractDir->setPath("C:\Out"));
+        if (all)
+            f_->selectAll();
+        else
+            f_->select({{"readme.txt", 0}});
+        platform::MessageSeamScope messages(answerOk());
+
+        f_->job().StartExtraction();
+
+        QVERIFY2(messages.shown().empty(), qPrintable(extraction_test::FirstMessage(messages)));
+        QCOMPARE(
+            Fixture::filesBelow(out()),
+            Fixture::expected(set, all ? std::vector<int>{0, 1, 2, 3, 4, 5} : std::vector<int>{0}));
+        QVERIFY(Fixture::filesBelow(f_->c() / "OUT").empty());
     }
 };
 

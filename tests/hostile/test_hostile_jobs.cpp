@@ -6,6 +6,8 @@
 // listed with '?', so no TAB of a name reaches the list file, and such a row still extracts.
 #include <QtTest>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -238,8 +240,6 @@ private slots:
         QVERIFY2(box.text.startsWith("Extracting from\r\nC:\\DISKS\\SET_01.CAB\r\nfailed:"),
                  qPrintable(box.text));
         QVERIFY2(box.text.contains(fragment), qPrintable(box.text));
-        QCOMPARE(f_->selectedRows(), rows);
-        QCOMPARE(f_->selectedCabinets(), cabinets);
         auto found = Fixture::filesBelow(out());
         QCOMPARE(found[already], std::string("precious"));
         found.erase(already);
@@ -247,6 +247,21 @@ private slots:
         for (const auto& [name, data] : found)
             rest << QString::fromStdString(name);
         QCOMPARE(rest, written);
+        // What the tool wrote before it failed is deselected; the rest stays selected, and
+        // the cabinets follow the files still selected.
+        const auto& list = f_->selection().ActiveFileList().rows();
+        std::vector<int> leftRows, leftCabinets;
+        for (int row : rows) {
+            if (written.contains(list.name(row).toString().replace(u'\\', u'/')))
+                continue;
+            leftRows.push_back(row);
+            if (std::find(leftCabinets.begin(), leftCabinets.end(), list.value(row)) ==
+                leftCabinets.end())
+                leftCabinets.push_back(list.value(row));
+        }
+        std::sort(leftCabinets.begin(), leftCabinets.end());
+        QCOMPARE(f_->selectedRows(), leftRows);
+        QCOMPARE(f_->selectedCabinets(), written.isEmpty() ? cabinets : leftCabinets);
     }
 
     // A list file whose row names a cabinet the list does not have: the job does not run off

@@ -100,17 +100,26 @@ class TestJobFaults : public QObject {
         QCOMPARE(platform::ScreenPointer(), platform::kPointerNormal);
     }
 
-    // Runs the job with the rows selected; returns the one stop box's text.
-    QString extractExpectingStop(const std::vector<std::pair<std::string, int>>& rows) {
+    // Runs the job with the rows selected; returns the one stop box's text. The rows of the
+    // entries the tool wrote before it failed (`written`) are deselected, the others stay.
+    QString extractExpectingStop(const std::vector<std::pair<std::string, int>>& rows,
+                                 const std::vector<std::pair<std::string, int>>& written = {}) {
         f_->select(rows);
-        const std::vector<int> before = f_->selectedRows();
+        std::vector<int> expected;
+        for (int row : f_->selectedRows()) {
+            bool done = false;
+            for (const auto& [name, cabinet] : written)
+                done = done || f_->row(name, cabinet) == row;
+            if (!done)
+                expected.push_back(row);
+        }
         platform::MessageSeamScope messages(answerOk());
         f_->job().StartExtraction();
         [&] {
             checkBackInUse();
             QCOMPARE(messages.shown().size(), size_t(1));
             QVERIFY(messages.shown()[0].icon == platform::MessageIcon::Stop);
-            QCOMPARE(f_->selectedRows(), before);
+            QCOMPARE(f_->selectedRows(), expected);
         }();
         return extraction_test::FirstMessage(messages);
     }
@@ -131,7 +140,8 @@ private slots:
             QSKIP(qPrintable(why));
         cabwriter::writeFile(out() / "big.bin", "precious");
         // Two of three rows: one run naming both.
-        const QString text = extractExpectingStop({{"small.txt", 0}, {"big.bin", 0}});
+        const QString text =
+            extractExpectingStop({{"small.txt", 0}, {"big.bin", 0}}, {{"small.txt", 0}});
         QVERIFY2(text.startsWith("Extracting from\r\nC:\\DISKS\\BIG.CAB\r\nfailed:"),
                  qPrintable(text));
         QVERIFY2(text.contains("big.bin"), qPrintable(text));
@@ -197,8 +207,9 @@ private slots:
         f_->job().StartExtraction();
         checkBackInUse();
         QVERIFY2(messages.shown().empty(), qPrintable(extraction_test::FirstMessage(messages)));
-        // The command line names the folder in upper case; the tool makes it so.
-        QCOMPARE(Fixture::filesBelow(f_->c() / "OUT"), Fixture::expected(set, {3, 4}));
+        // The command line names the folder as the chooser spells it; the tool makes it so.
+        QCOMPARE(Fixture::filesBelow(f_->c() / "Out"), Fixture::expected(set, {3, 4}));
+        QVERIFY(!fs::exists(f_->c() / "OUT"));
         QVERIFY(f_->selectedRows().empty());
     }
 

@@ -18,6 +18,7 @@
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
+#include "support/app_fixture.h"
 #include "support/test_files.h"
 #include "ui/main_window.h"
 
@@ -46,22 +47,23 @@ class TestSettingsFaults : public QObject {
 
     std::unique_ptr<QTemporaryDir> tmp_;
     fs::path c_, config_;
-    std::unique_ptr<ui::MainWindow> w_;
-    std::unique_ptr<app::MainController> ctl_;
+    std::unique_ptr<testsupport::MainWindowSetup> app_;
+    ui::MainWindow* w_ = nullptr;
+    app::MainController* ctl_ = nullptr;
     bool mounted_ = false;
 
     fs::path ini() const { return config_ / "brimlet" / "BRIMLET.INI"; }
 
     void start() {
-        w_ = std::make_unique<ui::MainWindow>();
-        ctl_ = std::make_unique<app::MainController>(*w_);
-        ctl_->life->Load();
+        app_ = std::make_unique<testsupport::MainWindowSetup>(
+            testsupport::MainWindowSetup::Load::WithSettings);
+        w_ = &app_->window();
+        ctl_ = &app_->controller();
         w_->show();
     }
     void stop() {
         w_->close();
-        ctl_.reset();
-        w_.reset();
+        app_.reset();
     }
     void checkInUse() {
         QVERIFY(w_->isEnabled());
@@ -78,8 +80,7 @@ private slots:
         platform::DosDrives::instance().reset(drives::DriveMap::parse("C=" + c_.string()));
     }
     void cleanup() {
-        ctl_.reset();
-        w_.reset();
+        app_.reset();
         if (mounted_)
             ::umount2((config_ / "brimlet").c_str(), MNT_DETACH);
         mounted_ = false;

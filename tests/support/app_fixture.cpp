@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "app/main_window_life.h"
 #include "platform/dos_drives.h"
 #include "platform/drive_map.h"
 #include "ui/main_window.h"
@@ -33,9 +34,12 @@ fs::path TempDriveC::root() const {
     return c_.parent_path();
 }
 
-MainWindowSetup::MainWindowSetup() : w_(std::make_unique<brimlet::ui::MainWindow>()) {
-    w_->Load();
+MainWindowSetup::MainWindowSetup(Load load) : w_(std::make_unique<brimlet::ui::MainWindow>()) {
+    if (load == Load::WindowOnly)
+        w_->Load();
     controller_ = std::make_unique<brimlet::app::MainController>(*w_);
+    if (load == Load::WithSettings)
+        controller_->life->Load();  // the window's own load step included
 }
 
 MainWindowSetup::~MainWindowSetup() {

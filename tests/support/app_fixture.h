@@ -37,11 +37,12 @@ private:
     std::filesystem::path c_;
 };
 
-// A main window as the program builds it, with the window's own load step (not the
-// settings: the load handling of MainWindowLife is the caller's to run).
+// A main window as the program builds it: with the window's own load step only, or with the
+// whole load handling, settings included, as at a start of the program.
 class MainWindowSetup {
 public:
-    MainWindowSetup();
+    enum class Load { WindowOnly, WithSettings };
+    explicit MainWindowSetup(Load load = Load::WindowOnly);
     ~MainWindowSetup();
     MainWindowSetup(const MainWindowSetup&) = delete;
     MainWindowSetup& operator=(const MainWindowSetup&) = delete;
