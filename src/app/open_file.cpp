@@ -25,7 +25,6 @@ namespace {
 constexpr int kRetryMs = 100;  // how often a waiting request looks whether the window is free
 constexpr qsizetype kMaxFileBytes = 4096;
 
-const QString kListPattern = QStringLiteral("*.caf;*.ccf");
 const QString kListPatternWithTemporary = QStringLiteral("*.caf;*.ccf;*.ctf");
 
 enum class Kind { Cabinet, ListFile, TemporaryListFile, Other };
@@ -189,7 +188,7 @@ bool OpenFile(ui::MainWindow& w, const QString& file) {
     qCInfo(lcOpen).noquote() << "opening" << native;
     w.bt_readdir->click();
     if (kind == Kind::TemporaryListFile && w.fileChooser->pattern() == kListPatternWithTemporary)
-        w.fileChooser->setPattern(kListPattern);
+        w.fileChooser->setPattern(pattern);
     qCInfo(lcOpen).noquote() << "opened" << native << "with" << w.cabinetList->rows().size()
                              << "cabinet(s)";
     return true;

@@ -150,6 +150,9 @@ private slots:
         QTest::newRow("a pipe named .cab") << "{C}/Disks/pipe.cab"
                                            << "" << 0 << "C:\\"
                                            << "" << L{} << 0 << L{} << "not a regular file";
+        QTest::newRow("file URI of another host") << "file://elsewhere.example/cabs/SET_01.CAB"
+                                                  << "" << 0 << "C:\\"
+                                                  << "" << L{} << 0 << L{} << "is not a local file";
         QTest::newRow("not a local URI") << "https://example.org/SET_01.CAB"
                                          << "" << 0 << "C:\\"
                                          << "" << L{} << 0 << L{} << "is not a local file";
@@ -201,6 +204,24 @@ private slots:
         made.removeOne("LEFT.ctf");
         QTEST(made, "made");
         QVERIFY(w.isEnabled());  // usable whatever happened
+    }
+
+    // Without drive Z, a file outside every drive of the map cannot be shown in DOS form.
+    void fileOutsideEveryDrive() {
+        Home home;
+        fs::create_directories(home.outside() / "far");
+        outside_test::writeListFile(home.outside() / "far" / "FAR.ccf", {"SET_01.CAB"});
+        home.enter();
+        brimlet::platform::DosDrives::instance().reset(
+            brimlet::drives::DriveMap::parse("C=" + home.c().string()));
+        platform::MessageSeamScope boxes(
+            [](const platform::MessageRequest&) { return platform::MessageAnswer::Ok; });
+        const QString far = q(home.outside() / "far" / "FAR.ccf");
+        const Started s = start(far, q(home.c()));
+        QCOMPARE(int(boxes.shown().size()), 1);
+        QVERIFY2(boxes.shown().front().text.contains(far + "\r\nis on no drive"),
+                 qPrintable(boxes.shown().front().text));
+        QCOMPARE(s.window->cabinetList->rows().size(), 0);
     }
 
     // Drops: one cabinet or list file is taken (as a copy, never a move) and read; anything
