@@ -287,8 +287,16 @@ private slots:
     }
 
     // A later start's request while a job runs: the job is left alone, and once it has ended
-    // a stop box says that the file was not opened.
+    // a stop box says that the file was not opened. A listing disables the window; a long
+    // list read leaves it enabled with the progress window up.
+    void requestDuringAJob_data() {
+        QTest::addColumn<bool>("listRead");
+        QTest::newRow("listing") << false;
+        QTest::newRow("long list read") << true;
+    }
+
     void requestDuringAJob() {
+        QFETCH(bool, listRead);
         Home home;
         home.enter();
         platform::MessageSeamScope boxes(
@@ -299,15 +307,24 @@ private slots:
         auto* opener = w.findChild<app::FileOpener*>();
         QVERIFY(opener);
 
-        w.setEnabled(false);  // a job runs
+        if (listRead) {
+            w.LoadProgressWindow();
+        } else {
+            w.setEnabled(false);
+        }
         platform::StartRequest later;
         later.file = q(home.c() / "Disks" / "SET_02.CAB");
         opener->takeRequest(later);
         QCoreApplication::processEvents();
-        QVERIFY(boxes.shown().empty());
+        QVERIFY2(boxes.shown().empty(), qPrintable(firstText(boxes)));
         QCOMPARE(rowNames(*w.cabinetList), QStringList{"SET_01.CAB"});
 
-        w.setEnabled(true);  // the job has ended
+        // The job ends.
+        if (listRead) {
+            w.UnloadProgressWindow();
+        } else {
+            w.setEnabled(true);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(int(boxes.shown().size()), 1, kWaitMs);
         QVERIFY2(boxes.shown().front().text.contains("C:\\DISKS\\SET_02.CAB") &&
                      boxes.shown().front().text.contains("was not opened"),
