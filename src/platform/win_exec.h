@@ -22,8 +22,11 @@ inline constexpr int kShowHidden = 0;
 inline constexpr int kShowNormal = 1;
 
 // Starts the command. The result is a handle of 32 or more, or an error code below 32 when
-// the program cannot be started (program_resolution.h names the codes). Show flag 1 opens a
-// console window owned by `owner` for the program's output; 0 shows nothing.
+// the program cannot be started (program_resolution.h names the codes). A command line that
+// holds a carriage return, a line feed or a NUL is never run (code 2; CommandLineFault in
+// command_line.h says why), nor is a batch file with a line that holds a carriage return or
+// a NUL (code 11). Show flag 1 opens a console window owned by `owner` for the program's
+// output, without taking the activation; 0 shows nothing.
 int WinExec(const QString& commandLine, int show, QWidget* owner = nullptr);
 
 // WinExec that also says, when the program cannot be started, why (naming the program).
