@@ -216,8 +216,9 @@ std::optional<std::string> CabinetSet::openNative(const fs::path& native,
                 shown = shown.substr(0, 60) + "...";
             if (shown.empty())
                 shown = "(no name)";
-            warnings_.push_back(shown + " (in " + shownName + "): its entry " + e.fault +
-                                "; skipped");
+            std::string warning = shown;
+            warning += " (in " + shownName + "): its entry " + e.fault + "; skipped";
+            warnings_.push_back(std::move(warning));
             part->damaged.push_back(
                 DamagedEntry{shown, "its entry in " + shownName + " " + e.fault});
         }

@@ -56,7 +56,7 @@ void Extractor::select(NameMatcher& matcher) {
         Job job;
         job.file = f;
         job.shown = std::move(shown[i]);
-        job.cabinet = parts[p]->diskName;
+        job.cabinetName = &parts[p]->diskName;
         job.seq = jobs_.size();
         jobs_.push_back(std::move(job));
     }
@@ -70,7 +70,7 @@ void Extractor::loadEarlier() {
         if (!raw || !raw->continuesFromPrevious())
             return;
         mscabd_folder* first = set_.firstFolder();
-        auto inFirst = [&](const Job& j) { return !j.blocked && j.file->folder == first; };
+        auto inFirst = [&](const Job& j) { return !j.blocked() && j.file->folder == first; };
         if (std::none_of(jobs_.begin(), jobs_.end(), inFirst))
             return;
         std::string name = set_.previousName();
@@ -79,7 +79,7 @@ void Extractor::loadEarlier() {
             report_.error(*error);
             for (Job& j : jobs_) {
                 if (inFirst(j))
-                    j.blocked = "needs " + name + ", the cabinet before it";
+                    j.notes().blocked = "needs " + name + ", the cabinet before it";
             }
             return;
         }
@@ -106,7 +106,7 @@ void Extractor::loadLater() {
         if (going.empty())
             return;
         mscabd_folder* last = set_.lastFolder();
-        auto inLast = [&](const Job& j) { return !j.blocked && j.file->folder == last; };
+        auto inLast = [&](const Job& j) { return !j.blocked() && j.file->folder == last; };
         auto spans = [&](const Job& j) {
             return inLast(j) && std::any_of(going.begin(), going.end(), [&](const RawEntry* e) {
                        return e->offset == j.file->offset && e->length == j.file->length &&
@@ -123,9 +123,9 @@ void Extractor::loadLater() {
                 report_.error(*error);
             for (Job& j : jobs_) {
                 if (spans(j)) {
-                    j.blocked = "needs " + name + ", the next cabinet";
+                    j.notes().blocked = "needs " + name + ", the next cabinet";
                 } else if (inLast(j)) {
-                    j.note = " (" + name + ", the next cabinet, is missing)";
+                    j.notes().note = " (" + name + ", the next cabinet, is missing)";
                 }
             }
             return;
@@ -168,26 +168,51 @@ size_t usableCpus() {
 }
 
 void Extractor::settleSameNames() {
-    std::unordered_map<std::string, std::vector<size_t>> byName;  // folded path -> jobs
+    // Folders are spelled here too, in cabinet order, before the threads make any.
+    // Names are compared by a hash first, so that a run of 65,535 files holds no second copy
+    // of every name; only names whose hashes meet are compared in full.
+    std::vector<std::pair<size_t, size_t>> hashes;  // hash of the folded path, job
+    hashes.reserve(jobs_.size());
     for (size_t i = 0; i < jobs_.size(); ++i) {
         std::vector<std::string> parts = safeComponents(jobs_[i].shown);
-        if (!parts.empty())
-            byName[foldedPath(parts)].push_back(i);
-    }
-    for (auto& [key, group] : byName) {
-        if (group.size() < 2)
+        if (parts.empty())
             continue;
-        // jobs_ is still in cabinet order here.
+        hashes.emplace_back(std::hash<std::string>{}(foldedPath(parts)), i);
+        dest_.spellFolders(parts);
+    }
+    std::sort(hashes.begin(), hashes.end());
+    std::vector<std::vector<size_t>> groups;
+    for (size_t a = 0; a < hashes.size();) {
+        size_t b = a + 1;
+        while (b < hashes.size() && hashes[b].first == hashes[a].first)
+            ++b;
+        if (b - a > 1) {
+            std::unordered_map<std::string, std::vector<size_t>> byName;  // folded path -> jobs
+            for (size_t k = a; k < b; ++k) {
+                const size_t i = hashes[k].second;
+                byName[foldedPath(safeComponents(jobs_[i].shown))].push_back(i);
+            }
+            for (auto& [key, group] : byName) {
+                if (group.size() > 1)
+                    groups.push_back(std::move(group));
+            }
+        }
+        a = b;
+    }
+    for (auto& group : groups)
+        std::sort(group.begin(), group.end());  // jobs_ is still in cabinet order here
+    std::sort(groups.begin(), groups.end());
+    for (const auto& group : groups) {
         if (!overwriteGiven_) {
             bool first = true;
             for (size_t i : group) {
                 Job& j = jobs_[i];
-                if (j.blocked)
+                if (j.blocked())
                     continue;
                 if (!first) {
-                    j.keptBack = "an earlier entry has the same name; kept back, not extracted (" +
-                                 std::to_string(group.size()) +
-                                 " entries of this name; /Y takes the last)";
+                    j.notes().keptBack =
+                        "an earlier entry has the same name; kept back, not extracted (" +
+                        std::to_string(group.size()) + " entries of this name; /Y takes the last)";
                 }
                 first = false;
             }
@@ -200,7 +225,7 @@ void Extractor::settleSameNames() {
             jobs_[i].same = int(sameNames_.size() - 1);
         report_.warning(jobs_[group.front()].shown + ": " + std::to_string(group.size()) +
                         " entries of this name; each replaces the one before it, the last in " +
-                        jobs_[group.back()].cabinet + " is kept");
+                        jobs_[group.back()].cabinet() + " is kept");
     }
 }
 
@@ -208,14 +233,14 @@ void Extractor::loadNeighbours() {
     loadEarlier();
     loadLater();
     for (Job& j : jobs_) {
-        if (j.blocked)
+        if (j.blocked())
             continue;
         if (auto why = set_.unreadable(*j.file))
-            j.blocked =
-                why->find(j.cabinet) == std::string::npos ? *why + ", in " + j.cabinet : *why;
+            j.notes().blocked =
+                why->find(j.cabinet()) == std::string::npos ? *why + ", in " + j.cabinet() : *why;
         if (auto it = set_.disagreements().find(j.file); it != set_.disagreements().end()) {
-            j.note += it->second;
-            j.disputed = true;
+            j.notes().note += it->second;
+            j.notes().disputed = true;
         }
     }
     settleSameNames();
@@ -258,17 +283,17 @@ bool Extractor::mayReplace(const std::string& shown) {
 }
 
 std::optional<Extractor::Target> Extractor::prepare(Job& job) {
-    if (job.blocked) {
-        report_.error(job.shown + ": cannot be extracted: " + *job.blocked);
+    if (job.blocked()) {
+        report_.error(job.shown + ": cannot be extracted: " + *job.extra->blocked);
         return std::nullopt;
     }
-    if (job.keptBack) {
-        report_.warning(job.shown + " (in " + job.cabinet + "): " + *job.keptBack);
+    if (job.extra && job.extra->keptBack) {
+        report_.warning(job.shown + " (in " + job.cabinet() + "): " + *job.extra->keptBack);
         return std::nullopt;
     }
     std::vector<std::string> parts = safeComponents(job.shown);
     if (parts.empty()) {
-        report_.warning("skipped a file with an empty name in " + job.cabinet);
+        report_.warning("skipped a file with an empty name in " + job.cabinet());
         return std::nullopt;
     }
     Target target;
@@ -315,15 +340,15 @@ bool Extractor::decompress(Job& job, Worker& w) {
     }
     if (rc != MSPACK_ERR_OK) {
         std::string what = mspackErrorText(rc);
-        if (job.disputed && rc != MSPACK_ERR_CHECKSUM) {
+        if (job.extra && job.extra->disputed && rc != MSPACK_ERR_CHECKSUM) {
             what = "its data ends before the larger of the two sizes";
         } else if (rc == MSPACK_ERR_READ || rc == MSPACK_ERR_SEEK) {
             // Say which: a cabinet shorter than its header says, or a failing read.
             const std::string cut = set_.truncation();
             what = cut.empty() ? "the cabinet data cannot be read" : "the data ends early, " + cut;
         }
-        report_.error(job.shown + ": " + what + " in " + job.cabinet +
-                      "; the file was not extracted" + job.note);
+        report_.error(job.shown + ": " + what + " in " + job.cabinet() +
+                      "; the file was not extracted" + (job.extra ? job.extra->note : ""));
         return false;
     }
     return true;
@@ -373,7 +398,7 @@ void Extractor::writeFinished(FinishedFile& done) {
     commit(*done.job, done.target, *file, done.mtime);
 }
 
-void Extractor::extractOne(Job& job, Worker& w, WorkQueue<FinishedFile>* writers) {
+void Extractor::extractOne(Job& job, Worker& w, Writers* writers) {
     std::optional<Target> target = prepare(job);
     if (!target)
         return;
@@ -419,12 +444,12 @@ void Extractor::run(Decompressor& cabd) {
     const bool serial = interactive_ && !overwriteAll_;
     const size_t cores = usableCpus();
     const size_t threads = serial ? 1 : std::min({groups.size(), cores, size_t(8)});
-    std::optional<WorkQueue<FinishedFile>> writers;
+    std::optional<Writers> writers;
     if (!serial && cores > 1 && jobs_.size() > 1) {
-        writers.emplace(std::min<size_t>(cores, 4), kQueuedBytesMax,
+        writers.emplace(std::min<size_t>(cores, kWritersMax), kQueuedBytesMax,
                         [this](FinishedFile& done) { writeFinished(done); });
     }
-    WorkQueue<FinishedFile>* queue = writers ? &*writers : nullptr;
+    Writers* queue = writers ? &*writers : nullptr;
 
     std::atomic<size_t> next{0};
     auto work = [&](Decompressor& d) {

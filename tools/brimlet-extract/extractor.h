@@ -5,6 +5,7 @@
 // (one decompressor each).
 
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,17 +23,30 @@
 
 namespace brimlet::tool {
 
-struct Job {
-    mscabd_file* file = nullptr;
-    std::string shown;                   // UTF-8 display name, also the path below the destination
-    std::string cabinet;                 // the cabinet it starts in, for messages
-    size_t seq = 0;                      // position in cabinet order (header order through the set)
-    size_t order = 0;                    // folder position in the set
-    std::optional<std::string> blocked;  // why it cannot be extracted (an error)
+// What is rarely there, kept apart so that a job of a 65,535-file cabinet stays small.
+struct JobNotes {
+    std::optional<std::string> blocked;   // why it cannot be extracted (an error)
     std::optional<std::string> keptBack;  // why it is not extracted (a warning)
     std::string note;                     // added to an error message
     bool disputed = false;                // the cabinets of a set disagree about its size
-    int same = -1;                        // index into the groups of entries of one name
+};
+
+struct Job {
+    mscabd_file* file = nullptr;
+    std::string shown;  // UTF-8 display name, also the path below the destination
+    const std::string* cabinetName = nullptr;  // the cabinet it starts in, for messages
+    size_t seq = 0;    // position in cabinet order (header order through the set)
+    size_t order = 0;  // folder position in the set
+    int same = -1;     // index into the groups of entries of one name
+    std::unique_ptr<JobNotes> extra;
+
+    const std::string& cabinet() const { return *cabinetName; }
+    JobNotes& notes() {
+        if (!extra)
+            extra = std::make_unique<JobNotes>();
+        return *extra;
+    }
+    bool blocked() const { return extra && extra->blocked; }
 };
 
 // The CPUs this process may run on: its affinity mask, and a cgroup's CPU quota if lower.
@@ -76,7 +90,8 @@ private:
         std::time_t mtime;
     };
     static constexpr size_t kQueuedFileMax = 1 << 20;    // larger files are written directly
-    static constexpr size_t kQueuedBytesMax = 64 << 20;  // memory the queue may hold
+    static constexpr size_t kQueuedBytesMax = 16 << 20;  // memory the queue may hold
+    static constexpr size_t kWritersMax = 4;
 
     // Entries of one target name, with /Y: the one of the highest cabinet order that was
     // put in place so far, so that a slower thread never replaces a later entry's file.
@@ -97,7 +112,8 @@ private:
     bool decompress(Job& job, Worker& w);
     void commit(const Job& job, const Target& target, PendingFile& file, std::time_t mtime);
     void writeFinished(FinishedFile& done);
-    void extractOne(Job& job, Worker& worker, WorkQueue<FinishedFile>* writers);
+    using Writers = WorkQueue<FinishedFile>;
+    void extractOne(Job& job, Worker& worker, Writers* writers);
     // "Extracting NAME" when a file is started, "Extracted NAME" once it is in place.
     void progress(std::string_view what, const std::string& shown);
 

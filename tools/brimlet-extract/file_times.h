@@ -20,9 +20,10 @@ public:
             std::tm tm{};
             tm.tm_year = f.date_y - 1900;
             tm.tm_mon = f.date_m - 1;
-            tm.tm_mday = f.date_d;
-            tm.tm_hour = f.time_h;
-            tm.tm_min = f.time_m;
+            // libmspack keeps these small numbers in plain chars.
+            tm.tm_mday = static_cast<unsigned char>(f.date_d);
+            tm.tm_hour = static_cast<unsigned char>(f.time_h);
+            tm.tm_min = static_cast<unsigned char>(f.time_m);
             tm.tm_isdst = -1;
             lastKey_ = key;
             lastTime_ = std::mktime(&tm);

@@ -122,6 +122,17 @@ std::optional<std::string> Destination::folderFor(const std::vector<std::string>
     return std::nullopt;
 }
 
+void Destination::spellFolders(const std::vector<std::string>& path) {
+    std::lock_guard guard(folderLock_);
+    std::string prefix;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        if (!prefix.empty())
+            prefix += '/';
+        prefix += folded(path[i]);
+        spelled_.try_emplace(prefix, path[i]);
+    }
+}
+
 Destination::Destination(UniqueFd root)
     : root_(std::make_shared<const UniqueFd>(std::move(root))),
       tempPrefix_(".brimlet-extract-" + std::to_string(::getpid()) + "-"),

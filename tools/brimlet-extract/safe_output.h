@@ -42,6 +42,11 @@ public:
     // without regard to ASCII case within one run, as DOS would.
     std::optional<std::string> folderFor(const std::vector<std::string>& folders, DirHandle& dir);
 
+    // Spells the folders of `path` (its last component is the file) as given, unless an
+    // earlier call spelled them: called in cabinet order before any folder is made, so that
+    // folders that differ in case get the first entry's spelling whatever the threads do.
+    void spellFolders(const std::vector<std::string>& path);
+
     // A new file in `dirFd` that has no name yet (O_TMPFILE), or a temporary name where the
     // file system cannot do that. Error text on failure.
     std::optional<std::string> createPending(int dirFd, std::optional<PendingFile>& out);

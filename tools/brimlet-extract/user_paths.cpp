@@ -54,7 +54,7 @@ std::optional<fs::path> resolveUserPath(std::string_view arg, const drives::Driv
                 return std::nullopt;
             letter = (*dos)[0];
         }
-        return map.toNative(arg, letter, [&](const drives::Drive&) { return cwd; });
+        return map.toNative(arg, letter, [&](const drives::Drive&) { return fs::path(cwd); });
     }
     fs::path native = cwd / fs::path(std::string(arg));
     if (pathExists(native))

@@ -60,7 +60,9 @@ private:
             lock.lock();
             bytes_ -= bytes;
             lock.unlock();
-            room_.notify_all();
+            // One waiter at a time: waking every producer for each file written costs more
+            // than the writing. Every task written wakes one, so none waits for ever.
+            room_.notify_one();
         }
     }
 
