@@ -2,7 +2,8 @@
 # Installs what is missing, builds Brimlet and runs every test headless: once as released,
 # then once more built with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan),
 # where any sanitizer report fails its test, and last each fuzz target for a short while
-# (tests/fuzz/run.sh, BRIMLET_FUZZ_SECONDS each, default 20; 0 skips it). All summaries are
+# (tests/fuzz/run.sh, BRIMLET_FUZZ_SECONDS each, default 20; 0 skips it). After the first
+# run, scripts/check-style.sh checks the formatting and runs clang-tidy. All summaries are
 # printed; any failure fails the script. BRIMLET_SKIP_SANITIZE=1 skips the sanitized run.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -31,6 +32,10 @@ run_ctest() {
 
 brimlet_build build
 run_ctest build "$@"
+
+echo
+echo "=== Style and static checks (clang-format, clang-tidy) ==="
+scripts/check-style.sh build || status=1
 
 if [ "${BRIMLET_SKIP_SANITIZE:-0}" != 1 ]; then
     echo

@@ -9,7 +9,7 @@ BRIMLET_PACKAGES=(
     libmspack-dev zlib1g-dev
     xvfb xauth x11-utils xdotool
     desktop-file-utils appstream
-    clang-14 libclang-rt-14-dev llvm-14
+    clang-14 libclang-rt-14-dev llvm-14 clang-format clang-tidy
 )
 
 brimlet_missing_packages() {

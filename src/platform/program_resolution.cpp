@@ -67,7 +67,7 @@ QString FindExtractTool() {
     if (!named.isEmpty())
         return isExecutableFile(named) ? QFileInfo(named).absoluteFilePath() : QString();
     if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + u'/' + kToolName;
+        QString beside = QCoreApplication::applicationDirPath() + u'/' + kToolName;
         if (isExecutableFile(beside))
             return beside;
     }

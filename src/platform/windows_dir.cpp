@@ -10,7 +10,7 @@ QString WindowsDirectoryNative() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + "/.config";
-    const QString dir = QDir::cleanPath(base + "/brimlet");
+    QString dir = QDir::cleanPath(base + "/brimlet");
     QDir().mkpath(dir);
     return dir;
 }

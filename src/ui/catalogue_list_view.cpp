@@ -105,7 +105,10 @@ void CatalogueListView::selectOnly(int first, int last) {
 
 void CatalogueListView::pressRow(int row, Qt::KeyboardModifiers modifiers) {
     auto& r = rows();
-    if (selection_ == Selection::Simple) {
+    const bool toggles =
+        selection_ == Selection::Simple ||
+        (modifiers & (Qt::ShiftModifier | Qt::ControlModifier)) == Qt::ControlModifier;
+    if (toggles) {  // a simple-selection click, or Ctrl alone
         r.setSelected(row, !r.isSelected(row));
         anchor_ = row;
     } else if (modifiers & Qt::ShiftModifier) {
@@ -116,9 +119,6 @@ void CatalogueListView::pressRow(int row, Qt::KeyboardModifiers modifiers) {
         } else {
             selectOnly(anchor_, row);
         }
-    } else if (modifiers & Qt::ControlModifier) {
-        r.setSelected(row, !r.isSelected(row));
-        anchor_ = row;
     } else {
         selectOnly(row, row);
         anchor_ = row;

@@ -173,7 +173,7 @@ private slots:
         decoy.cabinetNames = {"SET_01.CAB"};
         cabwriter::writeCabinetSet(decoy, c_ / "CABS");
         fs::create_directories(c_ / "LISTS");
-        chooseCabinet("C:\cabs", "set_01.cab", "C:\lists");
+        chooseCabinet("C:\\cabs", "set_01.cab", "C:\\lists");
         MessageSeamScope seam([](const auto&) { return MessageAnswer::Ok; });
         creator_->CreateListFile();
         QCOMPARE(int(seam.shown().size()), 0);

@@ -316,7 +316,7 @@ private slots:
         const CabinetSet set = extraction_test::ThreeCabinetSet();
         load(set);
         fs::create_directories(f_->c() / "OUT");
-        QVERIFY(f_->window().extractDir->setPath("C:\Out"));
+        QVERIFY(f_->window().extractDir->setPath("C:\\Out"));
         if (all)
             f_->selectAll();
         else

@@ -126,11 +126,11 @@ private slots:
                                        w.extractButton, w.exitButton,     w.aboutButton,
                                        w.fileList2};
         // The next widget in the focus chain that takes the focus by Tab.
-        auto nextTabStop = [](QWidget* w) {
+        auto nextTabStop = [](QWidget* from) {
             do {
-                w = w->nextInFocusChain();
-            } while (!(w->focusPolicy() & Qt::TabFocus));
-            return w;
+                from = from->nextInFocusChain();
+            } while (!(from->focusPolicy() & Qt::TabFocus));
+            return from;
         };
         for (qsizetype i = 1; i < order.size(); ++i)
             QCOMPARE(nextTabStop(order[i - 1]), order[i]);

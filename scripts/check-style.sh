@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The project's own code against its style and its static checks:
+#   clang-format  every C++ file under src/, tools/, tests/, bench/ and examples/ is as the
+#                 root .clang-format formats it;
+#   clang-tidy    the checks of the root .clang-tidy (bugprone-*, performance-*) find nothing
+#                 in src/ and tools/ (needs BUILD/compile_commands.json).
+# Usage: scripts/check-style.sh [BUILD]   (default: build). Exit status 1 when anything is
+# found; what was found is printed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+status=0
+
+mapfile -t sources < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tools/*.cpp' 'tools/*.h' \
+    'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'examples/*.cpp')
+if ! clang-format --dry-run --Werror "${sources[@]}"; then
+    echo "clang-format: the files above differ from their formatted form (clang-format -i FILE)"
+    status=1
+fi
+
+if [ ! -f "$build/compile_commands.json" ]; then
+    echo "clang-tidy: no $build/compile_commands.json (build first)"
+    exit 1
+fi
+mapfile -t units < <(git ls-files -- 'src/*.cpp' 'tools/*.cpp')
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
+printf '%s\n' "${units[@]}" |
+    xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$report" 2>/dev/null || true
+if grep -qE '(warning|error): ' "$report"; then
+    grep -E -A3 '(warning|error): ' "$report"
+    echo "clang-tidy: $(grep -cE '(warning|error): ' "$report") findings"
+    status=1
+fi
+[ $status = 0 ] && echo "style: clang-format and clang-tidy clean (${#sources[@]} files formatted, ${#units[@]} units checked)"
+exit $status
