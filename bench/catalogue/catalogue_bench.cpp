@@ -1,13 +1,19 @@
-// Times reading a large list file into the main window's sorted file list and the selection
-// commands on it, against a plain C++ loop that reads the same file line by line, splits at
-// the TAB and sorts the names without regard to case. Prints one line per figure.
+// Times what a user waits for: a list file chosen in the main window and its Read button
+// pressed, until the file list's rows are painted, with the program's own main window,
+// controller and wiring; and Read CAB Directory of one large cabinet (the tool's listing,
+// the list file, the load). Each figure stands beside its yardstick from the same run:
+// `LC_ALL=C sort -f` of the names and a plain C++ loop for the list file, `cabextract -l`
+// for the cabinet. Then the selection commands at that size.
 //
-//   brimlet-bench-catalogue [entries] [cabinets] [runs]      (default 1000000 20 3)
+//   brimlet-bench-catalogue list [entries] [cabinets] [runs]   (default 1000000 20 5)
+//   brimlet-bench-catalogue cab [files] [runs]                 (default 65535 7)
 //
-// Run it headless: QT_QPA_PLATFORM=offscreen.
+// bench/catalogue/run.sh runs both on the xcb platform under Xvfb and on the offscreen one.
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QListWidget>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -15,6 +21,7 @@
 #include <strings.h>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -22,9 +29,15 @@
 #include <vector>
 
 #include "app/main_controller.h"
+#include "app/main_window_life.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/file_selection.h"
+#include "helpers/process_values.h"
 #include "platform/dos_drives.h"
+#include "platform/message_seam.h"
+#include "support/cab_writer.h"
+#include "ui/accessibility.h"
+#include "ui/file_chooser.h"
 #include "ui/main_window.h"
 
 using namespace brimlet;
@@ -33,7 +46,7 @@ namespace {
 
 double medianMs(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 double timeMs(const std::function<void()>& work) {
@@ -49,12 +62,28 @@ long peakRssMb() {
     return usage.ru_maxrss / 1024;
 }
 
+// The wall time of a shell command, in ms; the command's output goes nowhere.
+double commandMs(const std::string& command) {
+    return timeMs([&] {
+        if (std::system((command + " > /dev/null").c_str()) != 0)
+            std::printf("failed: %s\n", command.c_str());
+    });
+}
+
+std::string quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
 // A list file of `entries` mixed-case names like "DIR03\Name12345.EXT" over `cabinets`
-// cabinets, in listing order (so the sorted list scatters every cabinet's rows).
-void writeListFile(const std::string& path, int entries, int cabinets) {
+// cabinets, in listing order (so the sorted list scatters every cabinet's rows); the names
+// alone, one a line, go to `namesPath` for sort(1).
+void writeListFile(const std::string& path, const std::string& namesPath, int entries,
+                   int cabinets) {
     std::ofstream out(path, std::ios::binary);
-    out << std::string(5 - std::min<size_t>(5, std::to_string(entries % 100000).size()), '0')
-        << entries % 100000 << " C:\\CABS\\SET_01.CAB\r\n";
+    std::ofstream names(namesPath, std::ios::binary);
+    char count[8];
+    std::snprintf(count, sizeof count, "%05d", entries % 100000);
+    out << count << " C:\\CABS\\SET_01.CAB\r\n";
     std::mt19937 rng(7);
     const char* exts[] = {"DLL", "inf", "Exe", "txt", "HLP", "sys"};
     const int perCabinet = (entries + cabinets - 1) / cabinets;
@@ -64,9 +93,12 @@ void writeListFile(const std::string& path, int entries, int cabinets) {
         std::snprintf(name, sizeof name, "SET_%02d.CAB", c + 1);
         out << "Cabinet " << name << "\r\n";
         for (int i = 0; i < perCabinet && written < entries; ++i, ++written) {
-            out << (rng() % 2 ? "DIR" : "dir") << (rng() % 40) << '\\'
-                << (rng() % 3 == 0 ? "name" : "Name") << rng() % 1000000 << '.' << exts[rng() % 6]
-                << '\t' << c << "\r\n";
+            std::string entry = std::string(rng() % 2 ? "DIR" : "dir") +
+                                std::to_string(rng() % 40) + '\\' +
+                                (rng() % 3 == 0 ? "name" : "Name") +
+                                std::to_string(rng() % 1000000) + '.' + exts[rng() % 6];
+            out << entry << '\t' << c << "\r\n";
+            names << entry << '\n';
         }
     }
 }
@@ -94,46 +126,135 @@ double plainLoopMs(const std::string& path) {
     });
 }
 
-}  // namespace
+// Notes when a widget has been painted.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    const int entries = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int cabinets = argc > 2 ? std::atoi(argv[2]) : 20;
-    const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
-
+// The program as it starts: drive C over a temporary folder, the settings there too, the
+// main window with its controller and load handling, shown.
+struct Program {
     QTemporaryDir dir;
-    platform::DosDrives::instance().reset(drives::DriveMap::parse("C=" + dir.path().toStdString()));
-    const std::string file = dir.path().toStdString() + "/big.caf";
-    writeListFile(file, entries, cabinets);
+    std::unique_ptr<ui::MainWindow> window;
+    std::unique_ptr<app::MainController> controller;
+    int messages = 0;
+    std::unique_ptr<platform::MessageSeamScope> seam;
 
-    ui::MainWindow w;
-    w.Load();
-    app::MainController controller(w);
-    extraction::FileSelection* sel = controller.selection;
-    catalogue::ListFileReader* reader = controller.reader;
-    auto activeView = [&]() -> ui::CatalogueListView& {
-        return sel->SelectMode() == 2 ? *w.fileList2 : *w.fileList1;
-    };
-    w.show();
-    QApplication::processEvents();
+    Program() {
+        const std::string drives = "C=" + dir.path().toStdString();
+        qputenv("BRIMLET_DRIVES", QByteArray::fromStdString(drives));
+        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toLocal8Bit());
+        platform::DosDrives::instance().reset(drives::DriveMap::parse(drives));
+        helpers::Process().CrLf = QStringLiteral("\r\n");
+        // A message box would stop the clock: it is counted and answered.
+        seam =
+            std::make_unique<platform::MessageSeamScope>([this](const platform::MessageRequest& m) {
+                ++messages;
+                std::printf("message: %s\n", qPrintable(m.text));
+                return platform::MessageAnswer::Ok;
+            });
+        ui::InstallAccessibility();
+        window = std::make_unique<ui::MainWindow>();
+        controller = std::make_unique<app::MainController>(*window);
+        controller->life->Load();
+        window->show();
+        window->activateWindow();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+    }
+    std::string native(const std::string& relative) const {
+        return dir.path().toStdString() + "/" + relative;
+    }
+    ui::CatalogueListView& activeView() {
+        return controller->selection->SelectMode() == 2 ? *window->fileList2 : *window->fileList1;
+    }
+    // The File Type, the drive and folder choosers and the file, as a user picks them.
+    void choose(int fileType, const QString& folder, const QString& name) {
+        ui::MainWindow& w = *window;
+        if (w.fileType->currentIndex() != fileType)
+            w.fileType->setCurrentIndex(fileType);
+        (fileType == 0 ? w.cabDrive : w.listDrive)->setDrive(folder);
+        (fileType == 0 ? w.cabDir : w.listDir)->setPath(folder);
+        w.fileChooser->refresh();
+        const auto items = w.fileChooser->findItems(name, Qt::MatchFixedString);
+        if (items.isEmpty()) {
+            std::printf("%s not offered in the file chooser\n", qPrintable(name));
+            std::exit(1);
+        }
+        w.fileChooser->setCurrentItem(items.front());
+        QApplication::processEvents();
+    }
+    // Presses Read and waits until the file list has painted its rows.
+    double pressRead() {
+        return timeMs([&] {
+            window->bt_readdir->click();
+            PaintWatch watch;
+            QWidget* viewport = activeView().viewport();
+            viewport->installEventFilter(&watch);
+            viewport->update();
+            QElapsedTimer limit;
+            limit.start();
+            while (!watch.painted && limit.elapsed() < 10000)
+                QApplication::processEvents();
+            viewport->removeEventFilter(&watch);
+        });
+    }
+};
 
-    auto paint = [&] {
-        activeView().viewport()->repaint();
-        w.cabinetList->viewport()->repaint();
-    };
+int listBench(int entries, int cabinets, int runs) {
+    Program p;
+    ui::MainWindow& w = *p.window;
+    const std::string file = p.native("lists/BIG.CAF");
+    const std::string names = p.native("names.txt");
+    std::filesystem::create_directories(p.native("lists"));
+    writeListFile(file, names, entries, cabinets);
+    p.choose(1, "C:\\lists", "BIG.CAF");
 
-    std::vector<double> read, plain;
+    extraction::FileSelection* sel = p.controller->selection;
+    std::vector<double> read, sortRef, plain;
     for (int i = 0; i < runs; ++i) {
-        read.push_back(timeMs([&] {
-            reader->ReadListFile("C:\\BIG.CAF", false);
-            paint();
-        }));
+        read.push_back(p.pressRead());
+        sortRef.push_back(commandMs("LC_ALL=C sort -f " + quoted(names)));
     }
     const long rssLoaded = peakRssMb();
-    for (int i = 0; i < runs; ++i)
+    const int rows = p.activeView().rows().size();
+    std::vector<double> switchMs;
+    for (int i = 0; i < 4; ++i) {
+        switchMs.push_back(timeMs([&] {
+            sel->SetSelectMode(sel->SelectMode() == 1 ? 2 : 1);
+            p.activeView().viewport()->repaint();
+        }));
+    }
+    const long rssSwitched = peakRssMb();
+    for (int i = 0; i < std::min(runs, 3); ++i)
         plain.push_back(plainLoopMs(file));
 
+    const QByteArray platformBytes = QGuiApplication::platformName().toUtf8();
+    const char* platformName = platformBytes.constData();
+    std::printf("platform %s: %d rows, %d cabinets, median of %d\n", platformName, rows,
+                w.cabinetList->rows().size(), runs);
+    std::printf("%-44s %9.1f ms\n", "Read (list file), pressed until painted", medianMs(read));
+    std::printf("%-44s %9.1f ms\n", "LC_ALL=C sort -f of the names", medianMs(sortRef));
+    std::printf("%-44s %9.2f x\n", "ratio to sort -f", medianMs(read) / medianMs(sortRef));
+    std::printf("%-44s %9.1f ms\n", "plain C++ loop: read, split, sort", medianMs(plain));
+    std::printf("%-44s %9.2f x\n", "ratio to the plain loop", medianMs(read) / medianMs(plain));
+    std::printf("%-44s %9ld MB\n", "peak memory, catalogue loaded", rssLoaded);
+    std::printf("%-44s %9ld MB\n", "peak memory, after selection-mode switches", rssSwitched);
+    std::printf("%-44s %9.1f ms\n", "SetSelectMode", medianMs(switchMs));
+    std::printf("READ %s %.1f ms sort-f %.1f ms ratio %.2f peak %ld/%ld MB\n", platformName,
+                medianMs(read), medianMs(sortRef), medianMs(read) / medianMs(sortRef), rssLoaded,
+                rssSwitched);
+
+    auto paint = [&] {
+        p.activeView().viewport()->repaint();
+        w.cabinetList->viewport()->repaint();
+    };
     auto bench = [&](const char* what, const std::function<void()>& work) {
         std::vector<double> t;
         for (int i = 0; i < std::max(runs, 3); ++i) {
@@ -142,27 +263,79 @@ int main(int argc, char** argv) {
                 paint();
             }));
         }
-        std::printf("%-34s %9.1f ms\n", what, medianMs(t));
+        std::printf("%-44s %9.1f ms\n", what, medianMs(t));
     };
-
-    std::printf("rows %d, cabinets %d, runs %d, median figures\n", w.fileList1->rows().size(),
-                w.cabinetList->rows().size(), runs);
-    std::printf("%-34s %9.1f ms\n", "ReadListFile (visible, sorted)", medianMs(read));
-    std::printf("%-34s %9.1f ms\n", "plain loop: read, split, sort", medianMs(plain));
-    std::printf("%-34s %9.2f x\n", "ratio", medianMs(read) / medianMs(plain));
-    std::printf("%-34s %9ld MB\n", "peak memory with catalogue loaded", rssLoaded);
-
     bench("Select All", [&] { sel->SelectAll(); });
     bench("Deselect all", [&] { sel->DeselectAll(); });
     bench("Reverse Selection", [&] { sel->ReverseSelection(); });
     bench("cabinet click",
           [&] { w.cabinetList->setRowSelected(3, !w.cabinetList->isRowSelected(3)); });
     bench("file click", [&] {
-        ui::CatalogueListView& files = activeView();
-        files.setRowSelected(500, !files.isRowSelected(500));
+        ui::CatalogueListView& view = p.activeView();
+        view.setRowSelected(500, !view.isRowSelected(500));
     });
     sel->SelectAll();
     bench("SetSelectMode, every row selected",
           [&] { sel->SetSelectMode(sel->SelectMode() == 1 ? 2 : 1); });
-    return 0;
+    return p.messages == 0 ? 0 : 1;
+}
+
+int cabBench(int files, int runs) {
+    Program p;
+    ui::MainWindow& w = *p.window;
+    // One MSZIP folder of small text files, named as an installer's files are.
+    cabwriter::CabinetLayout layout;
+    std::mt19937 rng(11);
+    const char* exts[] = {"dll", "INF", "exe", "Txt", "hlp"};
+    for (int i = 0; i < files; ++i) {
+        cabwriter::CabFile f;
+        f.name = "Dir" + std::to_string(i % 97) + "\\File" + std::to_string(rng() % 1000000) + "_" +
+                 std::to_string(i) + "." + exts[i % 5];
+        f.data = "data of file " + std::to_string(i) + "\n";
+        layout.files.push_back(std::move(f));
+    }
+    layout.cabinetNames = {"BIGSET.CAB"};
+    cabwriter::writeCabinetSet(layout, p.native("cabs"));
+    std::filesystem::create_directories(p.native("lists"));
+    layout = {};
+
+    // The list files go to their own folder; the cabinet is chosen last.
+    w.fileType->setCurrentIndex(0);
+    w.listDrive->setDrive("C:\\lists");
+    w.listDir->setPath("C:\\lists");
+    w.chainedCheck->setChecked(false);
+    w.temporaryCheck->setChecked(false);
+    p.choose(0, "C:\\cabs", "BIGSET.CAB");
+
+    const std::string cabextract = "cabextract -l " + quoted(p.native("cabs/BIGSET.CAB"));
+    std::vector<double> read, ref;
+    for (int i = 0; i < runs; ++i) {
+        read.push_back(p.pressRead());
+        ref.push_back(commandMs(cabextract));
+    }
+    const QByteArray platformBytes = QGuiApplication::platformName().toUtf8();
+    const char* platformName = platformBytes.constData();
+    std::printf("platform %s: %d rows, median of %d\n", platformName, p.activeView().rows().size(),
+                runs);
+    std::printf("%-44s %9.1f ms\n", "Read CAB Directory, pressed until painted", medianMs(read));
+    std::printf("%-44s %9.1f ms\n", "cabextract -l", medianMs(ref));
+    std::printf("%-44s %9.2f x\n", "ratio", medianMs(read) / medianMs(ref));
+    std::printf("%-44s %9ld MB\n", "peak memory", peakRssMb());
+    std::printf("CAB %s %.1f ms cabextract-l %.1f ms ratio %.2f\n", platformName, medianMs(read),
+                medianMs(ref), medianMs(read) / medianMs(ref));
+    return p.messages == 0 && p.activeView().rows().size() == files ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const std::string what = argc > 1 ? argv[1] : "list";
+    auto arg = [&](int i, int fallback) { return argc > i ? std::atoi(argv[i]) : fallback; };
+    if (what == "list")
+        return listBench(arg(2, 1000000), arg(3, 20), arg(4, 5));
+    if (what == "cab")
+        return cabBench(arg(2, 65535), arg(3, 7));
+    std::fprintf(stderr, "usage: brimlet-bench-catalogue list|cab [...]\n");
+    return 2;
 }

@@ -17,7 +17,7 @@ QVariant CatalogueModel::data(const QModelIndex& index, int role) const {
         return QVariant();
     switch (role) {
         case Qt::DisplayRole:
-            return rows_.name(index.row()).toString();
+            return rows_.text(index.row());  // decoded only for the rows shown
         case SelectedRole:
             return rows_.isSelected(index.row());
         case ValueRole:

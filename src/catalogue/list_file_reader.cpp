@@ -4,6 +4,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
+#include <cstring>
+
 #include "catalogue/catalogue_model.h"
 #include "catalogue/catalogue_window.h"
 #include "catalogue/job_scope.h"
@@ -29,13 +32,15 @@ void replaceRows(CatalogueModel& model, CatalogueRows rows) {
 
 }  // namespace
 
-bool ParseListFileBody(QStringView text, qsizetype start, CatalogueRows& files,
+bool ParseListFileBody(QByteArrayView text, qsizetype start, CatalogueRows& files,
                        CatalogueRows& cabinets, const std::function<bool(qint64 line)>& keepGoing) {
     QElapsedTimer sinceYield;
     sinceYield.start();
     qint64 line = 0;
-    qsizetype pos = start;
-    const qsizetype end = text.size();
+    const char* const begin = text.data();
+    const char* pos = begin + std::min(std::max<qsizetype>(start, 0), text.size());
+    const char* const end = begin + text.size();
+    QByteArray upper;
     while (pos < end) {
         // Looking at the clock on every line would cost more than the line itself.
         if ((line & 255) == 0 && sinceYield.elapsed() >= kYieldMs) {
@@ -43,24 +48,39 @@ bool ParseListFileBody(QStringView text, qsizetype start, CatalogueRows& files,
                 return false;
             sinceYield.restart();
         }
-        qsizetype eol = text.indexOf(u'\n', pos);
-        if (eol < 0)
+        const char* eol = static_cast<const char*>(std::memchr(pos, '\n', size_t(end - pos)));
+        if (!eol)
             eol = end;
-        QStringView current = text.mid(pos, eol - pos);
+        QByteArrayView current(pos, eol - pos);
         pos = eol + 1;
-        if (current.endsWith(u'\r'))
+        if (current.endsWith('\r'))
             current.chop(1);
         ++line;
         if (IsCabinetLine(current)) {
-            cabinets.append(platform::UpperCase(current.mid(8)), cabinets.size());
+            // Upper case for ASCII letters only, so that every other character stays as it is.
+            upper = current.sliced(8).toByteArray();
+            for (char& c : upper) {
+                if (c >= 'a' && c <= 'z')
+                    c = char(c - 32);
+            }
+            cabinets.appendUtf8(upper, cabinets.size());
             continue;
         }
-        const qsizetype tab = current.indexOf(u'\t');
-        if (tab < 0)
+        const char* tab =
+            static_cast<const char*>(std::memchr(current.data(), '\t', size_t(current.size())));
+        if (!tab)
             continue;  // neither kind of line
-        files.append(current.left(tab), qint32(LeadingNumber(current.mid(tab + 1))));
+        const qsizetype nameLength = tab - current.data();
+        files.appendUtf8(current.first(nameLength),
+                         qint32(LeadingNumber(current.sliced(nameLength + 1))));
     }
     return keepGoing(line);
+}
+
+bool ParseListFileBody(QStringView text, qsizetype start, CatalogueRows& files,
+                       CatalogueRows& cabinets, const std::function<bool(qint64 line)>& keepGoing) {
+    const QByteArray utf8 = text.mid(std::min(std::max<qsizetype>(start, 0), text.size())).toUtf8();
+    return ParseListFileBody(QByteArrayView(utf8), 0, files, cabinets, keepGoing);
 }
 
 ListFileReader::ListFileReader(JobControl& jobs, JobWindow& window, CatalogueWindow& catalogue,
@@ -86,14 +106,17 @@ void ListFileReader::ReadListFile(JobScope& job, const QString& path, bool showP
     if (opened)
         bytes = file.readAll();
     file.close();
-    const QString text = DecodeListFileText(bytes);
+    // The text as UTF-8 (its own bytes, when they are UTF-8 already), the names kept so.
+    QByteArray text = ListFileTextAsUtf8(std::move(bytes));
     // A byte-order mark, as an editor may put before the header, is not part of it.
-    const qsizetype headerStart = text.startsWith(QChar(0xFEFF)) ? 1 : 0;
-    const qsizetype headerEnd = text.indexOf(u'\n');
-    QStringView header =
-        QStringView(text).mid(headerStart, (headerEnd < 0 ? text.size() : headerEnd) - headerStart);
-    if (header.endsWith(u'\r'))
-        header.chop(1);
+    const qsizetype headerStart = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const qsizetype headerEnd = text.indexOf('\n');
+    QByteArrayView headerBytes = QByteArrayView(text).sliced(
+        headerStart,
+        std::max<qsizetype>((headerEnd < 0 ? text.size() : headerEnd) - headerStart, 0));
+    if (headerBytes.endsWith('\r'))
+        headerBytes.chop(1);
+    const QString header = QString::fromUtf8(headerBytes);
     const bool hasHeader = header.size() >= 7 && header[5] == u' ' && header[0].isDigit();
 
     if (!opened || !hasHeader) {
@@ -137,7 +160,10 @@ void ListFileReader::ReadListFile(JobScope& job, const QString& path, bool showP
 
     CatalogueRows files;
     CatalogueRows cabinets;
-    files.reserve(qMax<qint64>(parsed.entryCount, 0), text.size());
+    // The header's count is not to be trusted (it keeps five digits): the lines are counted.
+    const qsizetype bodyStart = headerEnd < 0 ? text.size() : headerEnd + 1;
+    files.reserve(std::count(text.cbegin() + bodyStart, text.cend(), '\n') + 1,
+                  text.size() - bodyStart);
     qint64 lastStep = 0;
     auto keepGoing = [&](qint64 line) {
         QCoreApplication::processEvents();
@@ -145,19 +171,21 @@ void ListFileReader::ReadListFile(JobScope& job, const QString& path, bool showP
             return false;
         // The markers move by one step per ten lines, at most once per look at the events.
         ProgressDisplay* progress = showProgress ? job.progress() : nullptr;
-        if (progress && line / 10 != lastStep) {
+        if (progress && line >= 0 && line / 10 != lastStep) {
             progress->stepMarkers();
             lastStep = line / 10;
         }
         return true;
     };
-    const qsizetype bodyStart = headerEnd < 0 ? text.size() : headerEnd + 1;
-    const bool complete = ParseListFileBody(text, bodyStart, files, cabinets, keepGoing);
+    bool complete = ParseListFileBody(QByteArrayView(text), bodyStart, files, cabinets, keepGoing);
+    text = QByteArray();  // the rows hold the names now
+    // The sort looks at the events as the reading does, so that Abort and a close request
+    // are heard while it runs.
+    if (complete)
+        complete = files.sortByName([&] { return keepGoing(-1); });
 
-    if (complete) {
-        files.sortByName();
+    if (complete)
         replaceRows(catalogue_.fileCatalogue(), std::move(files));
-    }
     catalogue_.setFileListsPainting(true);
     if (complete) {
         catalogue_.setCabinetListPainting(false);

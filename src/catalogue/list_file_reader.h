@@ -4,6 +4,7 @@
 // order) and the active file list (entry names sorted without regard to case, each row
 // carrying its cabinet index), with the progress window for long lists and Abort.
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 
@@ -20,7 +21,10 @@ class JobWindow;
 // Fills rows from a list file's text, everything after the header line: cabinet names go to
 // `cabinets` (upper case), file lines to `files` (unsorted). A line that is neither kind is
 // skipped. `keepGoing` is asked between lines, at most every few milliseconds of work, and
-// reading stops when it returns false. Returns false when stopped.
+// reading stops when it returns false. Returns false when stopped. The text is UTF-8 (as
+// ListFileTextAsUtf8 gives it) or, in the second form, decoded.
+bool ParseListFileBody(QByteArrayView text, qsizetype start, CatalogueRows& files,
+                       CatalogueRows& cabinets, const std::function<bool(qint64 line)>& keepGoing);
 bool ParseListFileBody(QStringView text, qsizetype start, CatalogueRows& files,
                        CatalogueRows& cabinets, const std::function<bool(qint64 line)>& keepGoing);
 

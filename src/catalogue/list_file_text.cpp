@@ -7,20 +7,19 @@
 
 namespace brimlet::catalogue {
 
-QString DecodeListFileText(const QByteArray& bytes) {
-    return platform::DecodeUtf8OrWindows1252(bytes);
-}
+namespace {
 
-qint64 LeadingNumber(QStringView text) {
+template <typename Char>
+qint64 leadingNumber(const Char* text, qsizetype size) {
     qsizetype i = 0;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+    while (i < size && (text[i] == ' ' || text[i] == '\t'))
         ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
-        negative = text[i++] == u'-';
+    if (i < size && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
     qint64 value = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i].unicode() - u'0');
+    for (; i < size && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
         if (value > std::numeric_limits<qint32>::max()) {
             value = std::numeric_limits<qint32>::max();
             break;
@@ -29,12 +28,46 @@ qint64 LeadingNumber(QStringView text) {
     return negative ? -value : value;
 }
 
+}  // namespace
+
+QString DecodeListFileText(const QByteArray& bytes) {
+    return platform::DecodeUtf8OrWindows1252(bytes);
+}
+
+QByteArray ListFileTextAsUtf8(QByteArray bytes) {
+    if (QByteArrayView(bytes).isValidUtf8())
+        return bytes;
+    return platform::DecodeUtf8OrWindows1252(bytes).toUtf8();
+}
+
+qint64 LeadingNumber(QStringView text) {
+    return leadingNumber(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+}
+
+qint64 LeadingNumber(QByteArrayView text) {
+    return leadingNumber(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+}
+
 ListFileHeader ParseListFileHeader(QStringView line) {
     return {LeadingNumber(line.left(5)), line.mid(6).toString()};
 }
 
 bool IsCabinetLine(QStringView line) {
     return line.size() >= 8 && platform::EqualsIgnoringCase(line.left(8), u"CABINET ");
+}
+
+bool IsCabinetLine(QByteArrayView line) {
+    static constexpr char kCabinet[] = "cabinet ";
+    if (line.size() < 8)
+        return false;
+    for (int i = 0; i < 8; ++i) {
+        char c = line[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+        if (c != kCabinet[i])
+            return false;
+    }
+    return true;
 }
 
 }  // namespace brimlet::catalogue

@@ -34,7 +34,7 @@ std::vector<NameGroup> BuildNameGroups(const catalogue::CatalogueRows& files, in
         if (cabinet < 0 || cabinet >= cabinetCount)
             continue;
         NameGroup& group = groups[size_t(cabinet)];
-        group.names << platform::UpperCase(files.name(row));
+        group.names << platform::UpperCase(files.text(row));
         group.rows.push_back(row);
     }
     return groups;

@@ -51,7 +51,7 @@ std::vector<int> writtenRows(const catalogue::DosJobEnd& end, const catalogue::C
     if (written.isEmpty())
         return out;
     auto take = [&](int row) {
-        if (row >= 0 && row < rows.size() && written.contains(UpperCase(rows.name(row))))
+        if (row >= 0 && row < rows.size() && written.contains(UpperCase(rows.text(row))))
             out.push_back(row);
     };
     if (candidates) {

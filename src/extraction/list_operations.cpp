@@ -24,9 +24,10 @@ int GetSelItems(const SelectionList& list, std::vector<int>& indices) {
 int FindExact(const SelectionList& list, const QString& text) {
     const auto& rows = list.rows();
     const int total = rows.size();
+    const QByteArray utf8 = text.toUtf8();  // the rows keep their names as UTF-8
     for (int i = 1; i <= total; ++i) {
         const int row = i % total;  // rows 1 .. last, then row 0
-        if (platform::EqualsIgnoringCase(rows.name(row), text))
+        if (rows.nameEqualsIgnoringCase(row, utf8))
             return row;
     }
     return -1;

@@ -112,7 +112,7 @@ int Fixture::row(const std::string& name, int cabinet) const {
     const auto& rows = selection_->ActiveFileList().rows();
     const QString wanted = QString::fromStdString(name);
     for (int i = 0; i < rows.size(); ++i) {
-        if (rows.name(i) == wanted && rows.value(i) == cabinet)
+        if (rows.text(i) == wanted && rows.value(i) == cabinet)
             return i;
     }
     return -1;

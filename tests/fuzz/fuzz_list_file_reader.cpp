@@ -68,9 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                qlonglong(fileLines));
     for (int i = 0; i < cabinets.size(); ++i) {
         FUZZ_CHECK(cabinets.value(i) == i, "cabinet row %d numbered %d", i, cabinets.value(i));
-        const QStringView name = cabinets.name(i);
-        FUZZ_CHECK(brimlet::platform::UpperCase(name.toString()) == name,
-                   "cabinet name not in upper case");
+        const QString name = cabinets.text(i);
+        FUZZ_CHECK(brimlet::platform::UpperCase(name) == name, "cabinet name not in upper case");
         FUZZ_CHECK(!name.contains(u'\n'), "cabinet name with a line break");
     }
 
@@ -84,11 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     files.sortByName();
     FUZZ_CHECK(files.size() == fileLines, "sorting changed the row count");
     for (int i = 0; i < files.size(); ++i) {
-        const QStringView name = files.name(i);
+        const QString name = files.text(i);
         FUZZ_CHECK(!name.contains(u'\n') && !name.contains(u'\t'),
                    "file name with a line break or TAB");
         if (i > 0) {
-            FUZZ_CHECK(folded(files.name(i - 1)) <= folded(name), "rows %d and %d out of order",
+            FUZZ_CHECK(folded(files.text(i - 1)) <= folded(name), "rows %d and %d out of order",
                        i - 1, i);
         }
     }
