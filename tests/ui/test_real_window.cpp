@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 #include "support/cab_writer.h"
 
 namespace {
@@ -68,6 +70,23 @@ class TestRealWindow : public QObject {
         return id;
     }
     bool gone(const QString& pattern) { return windowsNamed(pattern).isEmpty(); }
+    // True once the condition holds; false when it did not come in time.
+    static bool waitUntil(const std::function<bool()>& condition) {
+        QDeadlineTimer deadline(kWaitMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(50);
+        }
+        return true;
+    }
+    // The names of the visible windows, for a failure's message.
+    QByteArray visibleWindows() {
+        QStringList names;
+        for (const QString& id : windowsNamed("."))
+            names << id + ' ' + netWmName(id);
+        return names.join(", ").toUtf8();
+    }
 
     // What the X server holds as the window's title.
     QString netWmName(const QString& id) {
@@ -105,7 +124,8 @@ private slots:
         // Xvfb picks a free display and writes its number to the given descriptor (1).
         xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
         QVERIFY(xvfb_.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(xvfb_.canReadLine(), kWaitMs);
+        QVERIFY(
+            waitUntil([&] { return xvfb_.canReadLine() || (xvfb_.waitForReadyRead(50), false); }));
         display_ = ":" + QString::fromUtf8(xvfb_.readLine()).trimmed();
 
         cabwriter::CabinetLayout layout;
@@ -178,7 +198,7 @@ private slots:
         QVERIFY2(!about.isEmpty(), "About\\.\\.\\.");
         QCOMPARE(netWmName(about), QString(" About..."));
         key("Escape");
-        QTRY_VERIFY_WITH_TIMEOUT(gone("About\\.\\.\\."), kWaitMs);
+        QVERIFY2(waitUntil([&] { return gone("About\\.\\.\\."); }), visibleWindows());
 
         // The file-list viewer (no file manager on the PATH), from the right mouse button.
         click({364, 113}, 3);
@@ -186,7 +206,7 @@ private slots:
         QVERIFY2(!viewer.isEmpty(), "^Brimlet$");
         QCOMPARE(netWmName(viewer), QString("Brimlet"));
         key("Escape");
-        QTRY_VERIFY_WITH_TIMEOUT(gone("^Brimlet$"), kWaitMs);
+        QVERIFY2(waitUntil([&] { return gone("^Brimlet$"); }), visibleWindows());
 
         // A double click on the cabinet asks first, then reads it with the console shown.
         const QPoint cabinet(153 + 30, 67 + 8);
@@ -205,8 +225,9 @@ private slots:
         QVERIFY2(!progress.isEmpty(), "^Brimlet\\.\\.\\.");
         QCOMPARE(netWmName(progress), QString("Brimlet..."));
         writeFile(c("release"), "");
-        QTRY_VERIFY_WITH_TIMEOUT(gone("^Brimlet\\.\\.\\.") && gone("brimrun\\.bat"), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(c("c/lists/A.ccf")), kWaitMs);
+        QVERIFY2(waitUntil([&] { return gone("^Brimlet\\.\\.\\.") && gone("brimrun\\.bat"); }),
+                 visibleWindows());
+        QVERIFY(waitUntil([&] { return QFile::exists(c("c/lists/A.ccf")); }));
 
         // Enter on the focused Exit button ends the program; the default button (Read, after
         // the click in the file chooser) is not pressed.
