@@ -113,6 +113,16 @@ std::vector<std::pair<std::string, std::string>> cabinets() {
     CabinetLayout broken = stored;
     broken.files[0].terminateName = false;
     add("unterminated", broken);
+
+    // A cabinet inside another file, after bytes that spell MSCF without a header.
+    std::string installer = "MZ installer stub MSCF" + std::string(300, '\0') + "MSCF";
+    installer += buildCabinet(twoFolders) + "trailer";
+    out.emplace_back("embedded-setup.exe", installer);
+
+    // An entry whose folder index the cabinet does not have.
+    std::vector<CabinetImage> badFolder = buildCabinetSet(twoFolders);
+    putU16(badFolder[0].bytes, badFolder[0].layout.fileEntries[2] + 8, 9);
+    out.emplace_back("bad-folder-" + badFolder[0].name, badFolder[0].bytes);
     return out;
 }
 
