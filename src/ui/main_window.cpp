@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -178,6 +179,7 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
     fileList2->hide();
 
     hints = new HintTracker(*this);
+    connect(qApp, &QApplication::focusChanged, this, [this] { showEnterButton(); });
 }
 
 void MainWindow::Load() {
@@ -205,11 +207,15 @@ void MainWindow::Load() {
 }
 
 void MainWindow::setDefaultButton(QPushButton* button) {
-    if (defaultButton_)
-        defaultButton_->setDefault(false);
     defaultButton_ = button;
-    if (button)
-        button->setDefault(true);
+    showEnterButton();
+}
+
+void MainWindow::showEnterButton() {
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    QPushButton* enter = focused ? focused : defaultButton_;
+    for (QPushButton* button : {bt_readdir, aboutButton, extractButton, exitButton})
+        button->setDefault(button == enter);
 }
 
 ProgressWindow& MainWindow::LoadProgressWindow() {

@@ -33,7 +33,9 @@ public:
     // over file list 1, the grey text of the choosers not usable yet and the frames.
     void Load();
 
-    // The button that Enter presses when the focused control does not use Enter itself.
+    // The button that Enter presses when the focused control does not use Enter itself. As
+    // on Windows, the button that Enter would press looks like the default one: a focused
+    // push button (which takes Enter itself), otherwise this button.
     QPushButton* defaultButton() const { return defaultButton_; }
     void setDefaultButton(QPushButton* button);
 
@@ -115,6 +117,8 @@ protected:
 
 private:
     QString droppableFile(const QMimeData* mime) const;
+    // Gives the default look to the button that Enter presses now.
+    void showEnterButton();
 
     QPushButton* defaultButton_ = nullptr;
     QPointer<ProgressWindow> progressWindow_;

@@ -224,6 +224,11 @@ private slots:
         QWidget* target = controls.value(focused);
         target->setFocus();
         QCOMPARE(QApplication::focusWidget(), target);
+        // The button that Enter is about to press, and only that one, looks like the default.
+        for (auto it = controls.begin(); it != controls.end(); ++it) {
+            if (auto* button = qobject_cast<QPushButton*>(it.value()))
+                QVERIFY2(button->isDefault() == (it.key() == pressed), qPrintable(it.key()));
+        }
         QTest::keyClick(target, Qt::Key(key),
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QCOMPARE(clicked, QStringList{pressed});
