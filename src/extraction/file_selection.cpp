@@ -56,16 +56,24 @@ void FileSelection::SetSelectMode(int mode) {
     SelectionList& newList = ActiveFileList();
     const bool hadFocus = oldList.listHasFocus();
 
-    newList.catalogue().beginBulkChange();
-    newList.rows().clear();
-    newList.catalogue().endBulkChange();
-    if (!oldList.rows().empty()) {
+    // The rows (names, cabinet indices, order and selection) are handed over whole, not
+    // copied: the hidden list is refilled on the next switch anyway. Lists that show one
+    // model hold the same rows already.
+    if (&newList.catalogue() != &oldList.catalogue()) {
         SelectionUpdating = true;
+        const bool hadRows = !oldList.rows().empty();
+        const int top = oldList.topRow();
+        const int caret = oldList.caretRow();
         newList.catalogue().beginBulkChange();
-        newList.rows() = oldList.rows();  // names, cabinet indices, order and selection
+        oldList.catalogue().beginBulkChange();
+        newList.rows() = std::move(oldList.rows());
+        oldList.rows().clear();
+        oldList.catalogue().endBulkChange();
         newList.catalogue().endBulkChange();
-        newList.setTopRow(oldList.topRow());
-        newList.setCaretRow(oldList.caretRow());
+        if (hadRows) {
+            newList.setTopRow(top);
+            newList.setCaretRow(caret);
+        }
         SelectionUpdating = false;
     }
     newList.setListEnabled(oldList.listEnabled());
