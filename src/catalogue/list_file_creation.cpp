@@ -219,8 +219,9 @@ void ListFileCreator::convert(JobScope& job, const ListingNames& names) {
         return;
     }
 
+    // The catalogue is loaded from the bytes just written: the list file is not read back.
     if (!aborted)
-        reader_.ReadListFile(job, names.listFile, true);
+        reader_.ReadListFile(job, names.listFile, std::move(bytes), true);
     if (names.temporary)
         removeFile(names.listFile);
 }

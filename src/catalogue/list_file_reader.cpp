@@ -106,6 +106,18 @@ void ListFileReader::ReadListFile(JobScope& job, const QString& path, bool showP
     if (opened)
         bytes = file.readAll();
     file.close();
+    load(job, path, std::move(bytes), opened ? std::nullopt : std::optional(file.errorString()),
+         showProgress);
+}
+
+void ListFileReader::ReadListFile(JobScope& job, const QString& path, QByteArray bytes,
+                                  bool showProgress) {
+    load(job, path, std::move(bytes), std::nullopt, showProgress);
+}
+
+void ListFileReader::load(JobScope& job, const QString& path, QByteArray bytes,
+                          const std::optional<QString>& readError, bool showProgress) {
+    const bool opened = !readError;
     // The text as UTF-8 (its own bytes, when they are UTF-8 already), the names kept so.
     QByteArray text = ListFileTextAsUtf8(std::move(bytes));
     // A byte-order mark, as an editor may put before the header, is not part of it.
@@ -124,9 +136,8 @@ void ListFileReader::ReadListFile(JobScope& job, const QString& path, bool showP
         clearCatalogue();
         catalogue_.UpdateCatalogueCounts();
         window_.unloadProgress();
-        const QString reason =
-            !opened ? "cannot be read:" + helpers::Process().CrLf + file.errorString()
-                    : "is not a list file (it has no header line).";
+        const QString reason = !opened ? "cannot be read:" + helpers::Process().CrLf + *readError
+                                       : "is not a list file (it has no header line).";
         platform::SetScreenPointer(platform::kPointerNormal);
         helpers::ShowStop(window_.jobParent(),
                           helpers::texts::FileProblem("The List File", path, reason));

@@ -4,11 +4,13 @@
 // order) and the active file list (entry names sorted without regard to case, each row
 // carrying its cabinet index), with the progress window for long lists and Abort.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace brimlet::catalogue {
 
@@ -41,6 +43,9 @@ public:
     void ReadListFile(const QString& path, bool showProgress);
     // The same within a job that is running already (list-file creation).
     void ReadListFile(JobScope& job, const QString& path, bool showProgress);
+    // The same for a list file whose bytes are at hand, as they were just written to `path`:
+    // they are not read back from the disk.
+    void ReadListFile(JobScope& job, const QString& path, QByteArray bytes, bool showProgress);
 
     // The first cabinet's path from the last list file read (also an aborted one).
     QString CurrentCabinetPath;
@@ -49,6 +54,9 @@ public:
 
 private:
     void clearCatalogue();
+    // Reads the list file's bytes; readError says why the file could not be read.
+    void load(JobScope& job, const QString& path, QByteArray bytes,
+              const std::optional<QString>& readError, bool showProgress);
 
     JobControl& jobs_;
     JobWindow& window_;

@@ -1,5 +1,7 @@
 #include "catalogue/listing_converter.h"
 
+#include <cstring>
+
 namespace brimlet::catalogue {
 
 namespace {
@@ -83,37 +85,54 @@ ConvertedListing ConvertListing(QByteArrayView rawListing, const QString& cabine
                                 const std::function<bool(qint64 line)>& keepGoing) {
     ConvertedListing result;
     QByteArray& out = result.listFile;
-    // A file line of the list is at most as long as its raw line.
-    out.reserve(rawListing.size() + cabinetPath.size() * 3 + 16);
+    // A file line of the list is at most as long as its raw line (the index in decimal and
+    // CR LF take no more room than the 40 characters before the name).
+    out.reserve(rawListing.size() + cabinetPath.size() * 3 + 32);
     out += QByteArray(kEntryCountDigits, '0') + ' ' + cabinetPath.toUtf8() + "\r\n";
 
+    // Each line goes straight onto the end of the list file, its case changed in place there:
+    // one pass over the listing, nothing built per line.
+    QByteArray index = QByteArray::number(-1);
     int cabinetIndex = -1;
     qint64 lineNumber = 0;
-    qsizetype pos = 0;
-    const qsizetype size = rawListing.size();
-    while (pos < size) {
+    const char* pos = rawListing.data();
+    const char* const end = pos + rawListing.size();
+    while (pos < end) {
         ++lineNumber;
         if (keepGoing && !keepGoing(lineNumber)) {
             result.complete = false;
             return result;
         }
-        qsizetype eol = rawListing.indexOf('\n', pos);
-        if (eol < 0)
-            eol = size;
-        const ListingLine line = ClassifyListingLine(rawListing.sliced(pos, eol - pos));
+        const char* eol = static_cast<const char*>(std::memchr(pos, '\n', size_t(end - pos)));
+        if (!eol)
+            eol = end;
+        QByteArrayView line(pos, eol - pos);
         pos = eol + 1;
-        switch (line.kind) {
-            case ListingLineKind::CabinetHeader:
-                ++cabinetIndex;
-                ++result.cabinets;
-                out += "Cabinet " + line.name + "\r\n";
-                break;
-            case ListingLineKind::FileLine:
-                out += line.name + '\t' + QByteArray::number(cabinetIndex) + "\r\n";
-                ++result.entries;
-                break;
-            case ListingLineKind::Other:
-                break;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith(kCabinetHeader)) {
+            ++cabinetIndex;
+            ++result.cabinets;
+            index = QByteArray::number(cabinetIndex);
+            out += "Cabinet ";
+            const qsizetype from = out.size();
+            out += line.sliced(qMin(kCabinetNameStart, line.size()));
+            for (char *c = out.data() + from, *last = out.data() + out.size(); c != last; ++c) {
+                if (*c >= 'a' && *c <= 'z')
+                    *c = char(*c - 'a' + 'A');
+            }
+            out += "\r\n";
+        } else if (line.size() >= 2 && IsNumericPrefix(line.first(2))) {
+            const qsizetype from = out.size();
+            out += line.sliced(qMin(kFileNameStart, line.size()));
+            for (char *c = out.data() + from, *last = out.data() + out.size(); c != last; ++c) {
+                if (*c >= 'A' && *c <= 'Z')
+                    *c = char(*c - 'A' + 'a');
+            }
+            out += '\t';
+            out += index;
+            out += "\r\n";
+            ++result.entries;
         }
     }
     out.replace(0, kEntryCountDigits, EntryCountField(result.entries));
