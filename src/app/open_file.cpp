@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "catalogue/job_scope.h"
 #include "helpers/process_values.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
@@ -140,10 +141,10 @@ QString ResolveFileArgument(const QString& argument, const QString& workingDirec
 }
 
 bool JobRunning(const ui::MainWindow& window) {
-    // Until the window tells itself whether a job runs, what every job leaves behind stands
-    // in for it: the window disabled (listing, extraction) or the progress window loaded (a
-    // long list file read, which leaves the window enabled).
-    return !window.isEnabled() || window.ProgressWindowLoaded();
+    // The window's job control knows it for every job, a short list-file read included; what
+    // a job leaves behind (the window disabled, the progress window up) counts as well.
+    const auto* jobs = window.findChild<const catalogue::JobControl*>();
+    return (jobs && jobs->running()) || !window.isEnabled() || window.ProgressWindowLoaded();
 }
 
 bool IsOpenableFile(const QString& nativePath) {
