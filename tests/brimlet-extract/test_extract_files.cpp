@@ -233,12 +233,15 @@ void TestExtractFiles::askedOnATerminal() {
 
 void TestExtractFiles::dataError_data() {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<int>("badSize");  // large files are written while they are decompressed
+    QTest::addColumn<int>("badSize");  // files over 1 MB are written while they are decompressed
     QTest::newRow("bad checksum") << "checksum" << 100000;
     QTest::newRow("bad checksum, large file") << "checksum" << 3000000;
     QTest::newRow("corrupt block") << "signature" << 100000;
     QTest::newRow("truncated cabinet") << "truncated" << 100000;
     QTest::newRow("truncated cabinet, large file") << "truncated" << 3000000;
+    // Written by a second thread while the rest is decompressed, where there is a second CPU.
+    QTest::newRow("bad checksum, file written in the background") << "checksum" << 12000000;
+    QTest::newRow("truncated cabinet, file written in the background") << "truncated" << 12000000;
 }
 
 void TestExtractFiles::dataError() {

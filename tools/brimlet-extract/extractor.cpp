@@ -334,6 +334,8 @@ bool Extractor::decompress(Job& job, Worker& w) {
     }
     if (rc == MSPACK_ERR_OK)
         w.sink.flush();
+    else
+        w.sink.abandon();
     if (w.sink.error()) {
         report_.error(job.shown + ": write error (" + std::strerror(w.sink.error()) + ")");
         return false;
@@ -417,6 +419,8 @@ void Extractor::extractOne(Job& job, Worker& w, Writers* writers) {
         report_.error(job.shown + ": " + *error);
         return;
     }
+    // Large files are written while the next megabyte is decompressed, given a CPU for it.
+    w.sink.setBackground(cpus_ > 1 && job.file->length >= kBackgroundMin);
     w.sink.reset(file->fd());
     if (!decompress(job, w))
         return;
@@ -443,6 +447,7 @@ void Extractor::run(Decompressor& cabd) {
     // Questions on the terminal come one at a time.
     const bool serial = interactive_ && !overwriteAll_;
     const size_t cores = usableCpus();
+    cpus_ = cores;
     const size_t threads = serial ? 1 : std::min({groups.size(), cores, size_t(8)});
     std::optional<Writers> writers;
     if (!serial && cores > 1 && jobs_.size() > 1) {

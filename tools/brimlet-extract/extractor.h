@@ -90,8 +90,9 @@ private:
         std::time_t mtime;
     };
     static constexpr size_t kQueuedFileMax = 1 << 20;    // larger files are written directly
-    static constexpr size_t kQueuedBytesMax = 16 << 20;  // memory the queue may hold
+    static constexpr size_t kQueuedBytesMax = 24 << 20;  // memory the queue may hold
     static constexpr size_t kWritersMax = 4;
+    static constexpr size_t kBackgroundMin = 8 << 20;  // files written in the background
 
     // Entries of one target name, with /Y: the one of the highest cabinet order that was
     // put in place so far, so that a slower thread never replaces a later entry's file.
@@ -124,6 +125,7 @@ private:
     OutBuffer out_;
     const bool interactive_ = ::isatty(STDIN_FILENO) != 0;
     std::vector<Job> jobs_;
+    size_t cpus_ = 1;
     std::vector<SameName> sameNames_;
     std::mutex sameLock_;
     const bool overwriteGiven_;

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace brimlet::tool {
 
@@ -43,22 +46,6 @@ const char* mspackErrorText(int code) {
     }
 }
 
-OutputSink::OutputSink(size_t bufferSize) : buffer_(bufferSize) {}
-
-void OutputSink::reset(int fd) {
-    fd_ = fd;
-    memory_ = nullptr;
-    used_ = 0;
-    error_ = 0;
-}
-
-void OutputSink::resetToMemory(std::string* out) {
-    fd_ = -1;
-    memory_ = out;
-    used_ = 0;
-    error_ = 0;
-}
-
 static bool writeAll(int fd, const char* p, size_t n, int& error) {
     while (n > 0) {
         ssize_t w = ::write(fd, p, n);
@@ -74,6 +61,101 @@ static bool writeAll(int fd, const char* p, size_t n, int& error) {
     return true;
 }
 
+struct OutputSink::Background {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<char> buffer;
+    size_t size = 0;
+    int fd = -1;
+    bool busy = false;
+    bool stop = false;
+    int error = 0;
+    std::jthread thread;  // last: it ends before the members it uses
+
+    explicit Background(size_t bufferSize) : buffer(bufferSize) {
+        thread = std::jthread([this] { serve(); });
+    }
+    ~Background() {
+        {
+            std::lock_guard guard(lock);
+            stop = true;
+        }
+        changed.notify_all();
+    }
+    void serve() {
+        std::unique_lock guard(lock);
+        for (;;) {
+            changed.wait(guard, [&] { return busy || stop; });
+            if (!busy)
+                return;
+            int err = 0;
+            guard.unlock();
+            writeAll(fd, buffer.data(), size, err);
+            guard.lock();
+            if (err && !error)
+                error = err;
+            busy = false;
+            changed.notify_all();
+        }
+    }
+};
+
+OutputSink::OutputSink(size_t bufferSize) : bufferSize_(bufferSize) {}
+OutputSink::OutputSink(OutputSink&&) noexcept = default;
+OutputSink::~OutputSink() = default;
+
+bool OutputSink::waitBackground() {
+    if (!bg_)
+        return true;
+    std::unique_lock guard(bg_->lock);
+    bg_->changed.wait(guard, [&] { return !bg_->busy; });
+    if (bg_->error && !error_)
+        error_ = bg_->error;
+    bg_->error = 0;
+    return error_ == 0;
+}
+
+bool OutputSink::pushFull() {
+    if (!bg_)
+        bg_ = std::make_unique<Background>(buffer_.size());
+    if (!waitBackground())
+        return false;
+    {
+        std::lock_guard guard(bg_->lock);
+        std::swap(buffer_, bg_->buffer);
+        bg_->size = used_;
+        bg_->fd = fd_;
+        bg_->busy = true;
+    }
+    bg_->changed.notify_all();
+    used_ = 0;
+    return true;
+}
+
+void OutputSink::abandon() {
+    waitBackground();  // no write may reach a descriptor after its file is given up
+    used_ = 0;
+}
+
+void OutputSink::reset(int fd) {
+    waitBackground();
+    // Allocated on first use: a thread that only fills memory for the write queue needs none.
+    if (buffer_.size() != bufferSize_)
+        buffer_.resize(bufferSize_);
+    fd_ = fd;
+    memory_ = nullptr;
+    used_ = 0;
+    error_ = 0;
+}
+
+void OutputSink::resetToMemory(std::string* out) {
+    waitBackground();
+    fd_ = -1;
+    memory_ = out;
+    used_ = 0;
+    error_ = 0;
+}
+
 bool OutputSink::write(const void* data, size_t n) {
     if (error_)
         return false;
@@ -83,7 +165,7 @@ bool OutputSink::write(const void* data, size_t n) {
         return true;
     }
     if (used_ + n > buffer_.size()) {
-        if (!flush())
+        if (!(background_ && n < buffer_.size() ? pushFull() : flush()))
             return false;
         if (n >= buffer_.size())
             return writeAll(fd_, p, n, error_);
@@ -104,7 +186,7 @@ char* OutputSink::space(size_t n) {
     }
     if (n > buffer_.size())
         return nullptr;
-    if (used_ + n > buffer_.size() && !flush())
+    if (used_ + n > buffer_.size() && !(background_ ? pushFull() : flush()))
         return nullptr;
     return buffer_.data() + used_;
 }
@@ -118,6 +200,8 @@ void OutputSink::keep(size_t used) {
 }
 
 bool OutputSink::flush() {
+    if (!waitBackground())
+        return false;
     if (error_)
         return false;
     if (memory_)

@@ -32,10 +32,27 @@ public:
     // then takes the first `used` of them. Nothing after a write error.
     char* space(size_t n);
     void keep(size_t used);
-    bool flush();
+    bool flush();  // everything written so far is in the file when it returns true
+    // Drops what is not written yet and waits for the background write: the file is given up.
+    void abandon();
     int error() const { return error_; }
 
+    // With `on`, a full buffer is written by a thread of its own while the caller fills the
+    // other one: decompression and writing overlap, for large files on more than one CPU.
+    void setBackground(bool on) { background_ = on; }
+
+    OutputSink(OutputSink&&) noexcept;
+    OutputSink& operator=(OutputSink&&) = delete;
+    ~OutputSink();
+
 private:
+    struct Background;
+    bool pushFull();        // hands the buffer to the background writer
+    bool waitBackground();  // until the background writer is idle; false on its error
+
+    std::unique_ptr<Background> bg_;
+    bool background_ = false;
+    size_t bufferSize_;
     std::vector<char> buffer_;
     size_t used_ = 0;
     int fd_ = -1;
