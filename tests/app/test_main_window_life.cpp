@@ -35,7 +35,7 @@ public slots:
 class TestMainWindowLife : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> tmp_;
+    std::unique_ptr<testsupport::TempDriveC> drive_;
     fs::path c_, config_;
 
     std::unique_ptr<testsupport::MainWindowSetup> app_;
@@ -80,8 +80,8 @@ private slots:
     }
 
     void init() {
-        tmp_ = std::make_unique<QTemporaryDir>();
-        c_ = fs::path(tmp_->path().toStdString()) / "c";
+        drive_ = std::make_unique<testsupport::TempDriveC>();
+        c_ = drive_->c();
         config_ = c_ / ".config";
         fs::create_directories(c_ / "cabs");
         fs::create_directories(c_ / "lists");
@@ -91,12 +91,11 @@ private slots:
         std::ofstream(c_ / "lists" / "set.caf") << "00000 C:\\CABS\\SET_01.CAB\r\n";
         std::ofstream(c_ / "lists" / "one.CCF") << "00000 C:\\CABS\\SET_01.CAB\r\n";
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_.string()));
-        platform::DosDrives::instance().reset(
-            drives::DriveMap::parse("C=" + c_.string() + ";D=" + (c_ / "no-such-root").string()));
+        drive_->setMoreDrives("D=" + (c_ / "no-such-root").string());
     }
     void cleanup() {
         app_.reset();
-        tmp_.reset();
+        drive_.reset();
     }
 
     void firstRunDefaultsAndTheWrittenFile() {

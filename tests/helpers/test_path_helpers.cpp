@@ -10,6 +10,7 @@
 #include "helpers/process_values.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
+#include "support/app_fixture.h"
 
 using namespace brimlet::helpers;
 using namespace brimlet::platform;
@@ -18,13 +19,12 @@ namespace fs = std::filesystem;
 class TestPathHelpers : public QObject {
     Q_OBJECT
 
-    QTemporaryDir tmp_;
+    testsupport::TempDriveC drive_;
     fs::path c_;
 
 private slots:
     void initTestCase() {
-        QVERIFY(tmp_.isValid());
-        c_ = fs::path(tmp_.path().toStdString()) / "c";
+        c_ = drive_.c();
         fs::create_directories(c_ / "Cabs");
         fs::create_directories(c_ / ".hiddendir");
         std::ofstream(c_ / "Cabs" / "win95_02.cab") << "MSCF";
@@ -33,8 +33,7 @@ private slots:
         fs::permissions(c_ / "Cabs" / "readonly.cab",
                         fs::perms::owner_read | fs::perms::group_read);
         QCOMPARE(::mkfifo((c_ / "Cabs" / "pipe.cab").c_str(), 0644), 0);
-        DosDrives::instance().reset(brimlet::drives::DriveMap::parse(
-            "C=" + c_.string() + ";D=" + (c_ / "missing-root").string()));
+        drive_.setMoreDrives("D=" + (c_ / "missing-root").string());
     }
 
     void directoryExists_data() {

@@ -45,7 +45,7 @@ QByteArray garbage() {
 class TestSettingsFaults : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> tmp_;
+    std::unique_ptr<testsupport::TempDriveC> drive_;
     fs::path c_, config_;
     std::unique_ptr<testsupport::MainWindowSetup> app_;
     ui::MainWindow* w_ = nullptr;
@@ -72,19 +72,18 @@ class TestSettingsFaults : public QObject {
 
 private slots:
     void init() {
-        tmp_ = std::make_unique<QTemporaryDir>();
-        c_ = fs::path(tmp_->path().toStdString()) / "c";
+        drive_ = std::make_unique<testsupport::TempDriveC>();
+        c_ = drive_->c();
         config_ = c_ / ".config";
         fs::create_directories(config_ / "brimlet");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_.string()));
-        platform::DosDrives::instance().reset(drives::DriveMap::parse("C=" + c_.string()));
     }
     void cleanup() {
         app_.reset();
         if (mounted_)
             ::umount2((config_ / "brimlet").c_str(), MNT_DETACH);
         mounted_ = false;
-        tmp_.reset();
+        drive_.reset();
     }
 
     void garbageFile() {

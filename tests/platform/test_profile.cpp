@@ -12,13 +12,14 @@
 #include "platform/dos_drives.h"
 #include "platform/profile.h"
 #include "platform/windows_dir.h"
+#include "support/app_fixture.h"
 
 using namespace brimlet::platform;
 
 class TestProfile : public QObject {
     Q_OBJECT
 
-    QTemporaryDir tmp_;
+    testsupport::TempDriveC drive_{"Z=/"};
     QString c_;    // native root of drive C:
     QString win_;  // native Windows directory
 
@@ -41,12 +42,9 @@ class TestProfile : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(tmp_.isValid());
-        c_ = tmp_.path() + "/c";
+        c_ = drive_.path();
         QVERIFY(QDir().mkpath(c_ + "/Settings"));
         qputenv("XDG_CONFIG_HOME", (c_ + "/.config").toUtf8());
-        DosDrives::instance().reset(
-            brimlet::drives::DriveMap::parse(("C=" + c_ + ";Z=/").toStdString()));
         win_ = WindowsDirectoryNative();
         QCOMPARE(GetWindowsDirectory(), QString("C:\\.config\\brimlet"));
     }

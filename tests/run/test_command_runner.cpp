@@ -23,6 +23,7 @@
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
 #include "platform/win_exec.h"
+#include "support/app_fixture.h"
 #include "ui/progress_window.h"
 
 using namespace brimlet::catalogue;
@@ -73,12 +74,12 @@ protected:
 class TestCommandRunner : public QObject {
     Q_OBJECT
 
-    QTemporaryDir root_;
+    testsupport::TempDriveC drive_{"Z=/;S=/sys"};
     std::unique_ptr<QWidget> main_;
     QPointer<ProgressWindow> progress_;
     JobState job_;
 
-    QString c(const QString& rel) const { return root_.path() + '/' + rel; }
+    QString c(const QString& rel) const { return drive_.filePath(rel); }
     // The job's way to the progress window: looked up again after every yield.
     ProgressLookup lookup() {
         return [this]() -> ProgressDisplay* { return progress_.data(); };
@@ -86,10 +87,7 @@ class TestCommandRunner : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(root_.isValid());
         QVERIFY(QDir().mkpath(c("lists")));
-        DosDrives::instance().reset(
-            brimlet::drives::DriveMap::parse(("C=" + root_.path() + ";Z=/;S=/sys").toStdString()));
         qputenv("BRIMLET_EXTRACT", kProbe.toUtf8());
     }
 

@@ -13,6 +13,7 @@
 #include "platform/dos_drives.h"
 #include "platform/program_resolution.h"
 #include "platform/win_exec.h"
+#include "support/app_fixture.h"
 
 using namespace brimlet::platform;
 
@@ -58,8 +59,8 @@ Q_DECLARE_METATYPE(ProgramEnding)
 class TestWinExec : public QObject {
     Q_OBJECT
 
-    QTemporaryDir root_;
-    QString c(const QString& rel) const { return root_.path() + '/' + rel; }
+    testsupport::TempDriveC drive_{"Z=/"};
+    QString c(const QString& rel) const { return drive_.filePath(rel); }
 
     // An executable C:\DL\EVIL (with EVIL.EXE and EVIL.BAT beside it) that leaves a mark
     // when it runs. Returns the mark's path, not there yet.
@@ -75,9 +76,6 @@ class TestWinExec : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(root_.isValid());
-        DosDrives::instance().reset(
-            brimlet::drives::DriveMap::parse(("C=" + root_.path() + ";Z=/").toStdString()));
         // Files a cabinet folder might hold, one of them executable.
         writeFile(c("cabs/SETUP.EXE"), "x", true);
         writeFile(c("cabs/EXTRACT.EXE"), "x", true);

@@ -16,6 +16,10 @@ TempDriveC::TempDriveC(const std::string& moreDrives) {
         qFatal("no temporary folder");
     c_ = fs::path(tmp_.path().toStdString()) / "c";
     fs::create_directories(c_);
+    setMoreDrives(moreDrives);
+}
+
+void TempDriveC::setMoreDrives(const std::string& moreDrives) {
     std::string drives = "C=" + c_.string();
     if (!moreDrives.empty())
         drives += ";" + moreDrives;

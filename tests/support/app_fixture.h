@@ -27,10 +27,14 @@ public:
     TempDriveC(const TempDriveC&) = delete;
     TempDriveC& operator=(const TempDriveC&) = delete;
 
-    // The native folder of C:\.
+    // The native folder of C:\, also as text, and a file or folder below it.
     const std::filesystem::path& c() const { return c_; }
+    QString path() const { return QString::fromStdString(c_.string()); }
+    QString filePath(const QString& relative) const { return path() + u'/' + relative; }
     // The temporary folder that holds "c" (for files outside drive C).
     std::filesystem::path root() const;
+    // Drive C and more drives, e.g. "D=/some/folder;Z=/".
+    void setMoreDrives(const std::string& moreDrives);
 
 private:
     QTemporaryDir tmp_;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/dos_drives.h"
+#include "support/app_fixture.h"
 #include "ui/directory_chooser.h"
 #include "ui/drive_chooser.h"
 #include "ui/file_chooser.h"
@@ -30,13 +31,12 @@ QStringList texts(const QListWidget& list) {
 class TestChoosers : public QObject {
     Q_OBJECT
 
-    QTemporaryDir tmp_;
+    testsupport::TempDriveC drive_;
     fs::path c_;
 
 private slots:
     void initTestCase() {
-        QVERIFY(tmp_.isValid());
-        c_ = fs::path(tmp_.path().toStdString()) / "c";
+        c_ = drive_.c();
         fs::create_directories(c_ / "Cabs" / "disk2");
         fs::create_directories(c_ / "Cabs" / "Disk1");
         fs::create_directories(c_ / "Cabs" / ".cache");
@@ -45,9 +45,8 @@ private slots:
         }
         fs::create_directories(c_ / "Cabs" / "folder.cab");
         QCOMPARE(::mkfifo((c_ / "Cabs" / "fifo.cab").c_str(), 0644), 0);
-        fs::create_directories(fs::path(tmp_.path().toStdString()) / "d");
-        DosDrives::instance().reset(brimlet::drives::DriveMap::parse(
-            "C=" + c_.string() + ";D=" + tmp_.path().toStdString() + "/d"));
+        fs::create_directories(drive_.root() / "d");
+        drive_.setMoreDrives("D=" + (drive_.root() / "d").string());
     }
 
     void driveChooserListsTheMap() {

@@ -11,6 +11,7 @@
 #include "helpers/process_values.h"
 #include "modal_answer.h"
 #include "platform/dos_drives.h"
+#include "support/app_fixture.h"
 #include "ui/file_chooser.h"
 #include "ui/file_list_viewer.h"
 
@@ -35,13 +36,10 @@ void touch(const QString& path) {
 class TestFileListViewer : public QObject {
     Q_OBJECT
 
-    QTemporaryDir home_;
+    testsupport::TempDriveC home_{"Z=/"};
 
 private slots:
     void initTestCase() {
-        QVERIFY(home_.isValid());
-        brimlet::platform::DosDrives::instance().reset(
-            brimlet::drives::DriveMap::parse("C=" + home_.path().toStdString() + ";Z=/"));
         QDir(home_.path()).mkpath("cabs/sub");
         for (const char* name : {"b.txt", "A.CAB", "noext", "c d.ccf", ".hidden"})
             touch(home_.filePath(QString("cabs/") + name));

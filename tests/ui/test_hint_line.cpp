@@ -6,6 +6,7 @@
 
 #include "helpers/process_values.h"
 #include "platform/dos_drives.h"
+#include "support/app_fixture.h"
 #include "ui/hint_line.h"
 #include "ui/icon_box.h"
 #include "ui/main_window.h"
@@ -86,7 +87,7 @@ private:
 class TestHintLine : public QObject {
     Q_OBJECT
 
-    QTemporaryDir home_;
+    testsupport::TempDriveC home_{"Z=/"};
     std::unique_ptr<MainWindow> w_;
 
     MainWindow& w() { return *w_; }
@@ -106,12 +107,6 @@ class TestHintLine : public QObject {
     QString hint() { return w().hintLine->text(); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(home_.isValid());
-        brimlet::platform::DosDrives::instance().reset(
-            brimlet::drives::DriveMap::parse("C=" + home_.path().toStdString() + ";Z=/"));
-    }
-
     void init() {
         w_ = std::make_unique<MainWindow>();
         w().fileType->addItems({"Cabinet File", "Cabinet Listfile"});

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "platform/dos_drives.h"
+#include "support/app_fixture.h"
 #include "ui/app_icon.h"
 #include "ui/control_states.h"
 #include "ui/frame_painter.h"
@@ -26,15 +27,9 @@ const QColor kWhite(255, 255, 255);
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-    QTemporaryDir home_;
+    testsupport::TempDriveC home_{"Z=/"};
 
 private slots:
-    void initTestCase() {
-        QVERIFY(home_.isValid());
-        brimlet::platform::DosDrives::instance().reset(
-            brimlet::drives::DriveMap::parse("C=" + home_.path().toStdString() + ";Z=/"));
-    }
-
     void startStates() {
         MainWindow w;
         const QList<QWidget*> enabled = {
