@@ -90,12 +90,15 @@ private:
 
     std::uint64_t keyAt(std::uint32_t row, size_t depth) const {
         const size_t len = length(row);
-        const std::uint8_t* p = text_ + offsets_[row] + depth;
         const size_t n = depth < len ? std::min<size_t>(len - depth, kKeyBytes) : 0;
+        if (n == 0)
+            return 0;
+        const std::uint8_t* p = text_ + offsets_[row] + depth;
         std::uint64_t key = 0;
-        for (size_t i = 0; i < size_t(kKeyBytes); ++i)
-            key = (key << 8) | (i < n ? kSortByte[p[i]] : 0);
-        return key;
+        for (size_t i = 0; i < n; ++i)
+            key = (key << 8) | kSortByte[p[i]];
+        // A name that ends within the key is padded with zero bytes.
+        return n == size_t(kKeyBytes) ? key : key << (8 * (size_t(kKeyBytes) - n));
     }
 
     // Every name of the range agrees with the others in its first `depth` sort bytes.
