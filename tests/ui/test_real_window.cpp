@@ -14,12 +14,13 @@
 #include <functional>
 
 #include "support/cab_writer.h"
+#include "support/x_session.h"
 
 namespace {
 
 const QString kBrimlet = QStringLiteral(BRIMLET_EXE);
 const QString kTool = QStringLiteral(BRIMLET_EXTRACT_TOOL);
-constexpr int kWaitMs = 15000;
+constexpr int kWaitMs = testsupport::XSession::kWaitMs;
 
 void writeFile(const QString& path, const QByteArray& bytes, bool executable = false) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -37,96 +38,21 @@ class TestRealWindow : public QObject {
     Q_OBJECT
 
     QTemporaryDir root_;
-    QProcess xvfb_;
+    testsupport::XSession x_;
     QProcess brimlet_;
-    QString display_;
     QPoint origin_;  // the main window's top left on the screen
 
     QString c(const QString& rel) const { return root_.path() + '/' + rel; }
 
-    QString tool(const QString& program, const QStringList& arguments) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display_);
-        p.setProcessEnvironment(env);
-        p.start(program, arguments);
-        if (!p.waitForFinished(kWaitMs))
-            return QString();
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-    QString xdotool(const QStringList& arguments) { return tool("xdotool", arguments); }
-
-    // The visible windows whose name matches the pattern (xdotool's regular expression).
-    QStringList windowsNamed(const QString& pattern) {
-        return xdotool({"search", "--onlyvisible", "--name", pattern})
-            .split('\n', Qt::SkipEmptyParts);
-    }
-    // The first window of that name once it is there; empty when none came in time.
-    QString waitForWindow(const QString& pattern) {
-        QDeadlineTimer deadline(kWaitMs);
-        QString id;
-        while ((id = windowsNamed(pattern).value(0)).isEmpty() && !deadline.hasExpired())
-            QTest::qWait(50);
-        return id;
-    }
-    bool gone(const QString& pattern) { return windowsNamed(pattern).isEmpty(); }
-    // True once the condition holds; false when it did not come in time.
-    static bool waitUntil(const std::function<bool()>& condition) {
-        QDeadlineTimer deadline(kWaitMs);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(50);
-        }
-        return true;
-    }
-    // The names of the visible windows, for a failure's message.
-    QByteArray visibleWindows() {
-        QStringList names;
-        for (const QString& id : windowsNamed("."))
-            names << id + ' ' + netWmName(id);
-        return names.join(", ").toUtf8();
-    }
-
-    // What the X server holds as the window's title.
-    QString netWmName(const QString& id) {
-        const QString out = tool("xprop", {"-id", id, "-notype", "_NET_WM_NAME"}).trimmed();
-        static const QRegularExpression value(QStringLiteral("^_NET_WM_NAME = \"(.*)\"$"));
-        const QRegularExpressionMatch m = value.match(out);
-        QString name = m.hasMatch() ? m.captured(1) : "<" + out + ">";
-        name.replace("\\\"", "\"").replace("\\\\", "\\");
-        return name;
-    }
-
-    void click(QPoint at, int button = 1) {
-        const QPoint p = origin_ + at;
-        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-        xdotool({"click", QString::number(button)});
-    }
-    // Presses the mouse on a button and lets go beside it: the button has the focus and was
-    // not pressed.
-    void focusByMouse(QPoint at) {
-        const QPoint p = origin_ + at;
-        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-        xdotool({"mousedown", "1"});
-        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y() + 40)});
-        xdotool({"mouseup", "1"});
-    }
-    void key(const QString& name) { xdotool({"key", name}); }
+    // A point of the main window on the screen.
+    QPoint at(QPoint inWindow) const { return origin_ + inWindow; }
 
 private slots:
     void initTestCase() {
-        for (const char* program : {"Xvfb", "xprop", "xdotool"}) {
-            if (QStandardPaths::findExecutable(program).isEmpty())
-                QSKIP(qPrintable(QString("%1 is not installed").arg(program)));
-        }
+        if (const QString why = testsupport::XSession::skipReason(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         QVERIFY(root_.isValid());
-        // Xvfb picks a free display and writes its number to the given descriptor (1).
-        xvfb_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-        QVERIFY(xvfb_.waitForStarted());
-        QVERIFY(
-            waitUntil([&] { return xvfb_.canReadLine() || (xvfb_.waitForReadyRead(50), false); }));
-        display_ = ":" + QString::fromUtf8(xvfb_.readLine()).trimmed();
+        QVERIFY(x_.start());
 
         cabwriter::CabinetLayout layout;
         layout.files.push_back({"readme.txt", "hello\r\n"});
@@ -143,22 +69,10 @@ private slots:
                       "' ]; do sleep 0.05; done\nexec '" + kTool.toUtf8() + "' \"$@\"\n",
                   true);
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove("QT_QPA_PLATFORM");
-        env.remove("WAYLAND_DISPLAY");
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("DISPLAY", display_);
-        env.insert("XDG_CONFIG_HOME", c("cfg"));
-        env.insert("XDG_RUNTIME_DIR", c("run"));
-        env.insert("BRIMLET_DRIVES", "C=" + c("c") + ";Z=/");
+        QProcessEnvironment env =
+            x_.programEnvironment(root_.path(), c("cfg"), "C=" + c("c") + ";Z=/");
         env.insert("BRIMLET_EXTRACT", c("slow-tool"));
         env.insert("PATH", c("no-programs"));  // no file manager: the file-list viewer
-        // A sanitized build: the X11 plugin's D-Bus library keeps a buffer to the end, which
-        // is not the program's leak.
-        writeFile(c("lsan.supp"), "leak:libdbus-1.so\n");
-        env.insert("LSAN_OPTIONS", "suppressions=" + c("lsan.supp"));
-        QDir().mkpath(c("run"));
-        QFile::setPermissions(c("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         brimlet_.setProcessEnvironment(env);
         brimlet_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         brimlet_.start(kBrimlet, {});
@@ -170,73 +84,60 @@ private slots:
             brimlet_.kill();
             brimlet_.waitForFinished();
         }
-        if (xvfb_.state() != QProcess::NotRunning) {
-            xvfb_.terminate();
-            xvfb_.waitForFinished();
-        }
     }
 
     // One walk through the program, in order.
     void titlesAndEnterOnTheRealWindow() {
-        const QString main = waitForWindow("^Brimlet Extractor$");
+        const QString main = x_.waitForWindow("^Brimlet Extractor$");
         QVERIFY2(!main.isEmpty(), "^Brimlet Extractor$");
-        QCOMPARE(netWmName(main), QString("Brimlet Extractor"));
-        const QStringList geometry =
-            xdotool({"getwindowgeometry", "--shell", main}).split('\n', Qt::SkipEmptyParts);
-        for (const QString& line : geometry) {
-            if (line.startsWith("X="))
-                origin_.setX(line.mid(2).toInt());
-            if (line.startsWith("Y="))
-                origin_.setY(line.mid(2).toInt());
-        }
-        xdotool({"windowfocus", "--sync", main});
+        QCOMPARE(x_.netWmName(main), QString("Brimlet Extractor"));
+        origin_ = x_.originOf(main);
+        x_.xdotool({"windowfocus", "--sync", main});
 
         // Enter on the focused About button opens the about window.
-        focusByMouse({501, 193});
-        key("Return");
-        const QString about = waitForWindow("About\\.\\.\\.");
+        x_.focusByMouse(at({501, 193}));
+        x_.key("Return");
+        const QString about = x_.waitForWindow("About\\.\\.\\.");
         QVERIFY2(!about.isEmpty(), "About\\.\\.\\.");
-        QCOMPARE(netWmName(about), QString(" About..."));
-        key("Escape");
-        QVERIFY2(waitUntil([&] { return gone("About\\.\\.\\."); }), visibleWindows());
+        QCOMPARE(x_.netWmName(about), QString(" About..."));
+        x_.key("Escape");
+        QVERIFY2(x_.waitUntil([&] { return x_.gone("About\\.\\.\\."); }), x_.visibleWindows());
 
         // The file-list viewer (no file manager on the PATH), from the right mouse button.
-        click({364, 113}, 3);
-        const QString viewer = waitForWindow("^Brimlet$");
+        x_.click(at({364, 113}), 3);
+        const QString viewer = x_.waitForWindow("^Brimlet$");
         QVERIFY2(!viewer.isEmpty(), "^Brimlet$");
-        QCOMPARE(netWmName(viewer), QString("Brimlet"));
-        key("Escape");
-        QVERIFY2(waitUntil([&] { return gone("^Brimlet$"); }), visibleWindows());
+        QCOMPARE(x_.netWmName(viewer), QString("Brimlet"));
+        x_.key("Escape");
+        QVERIFY2(x_.waitUntil([&] { return x_.gone("^Brimlet$"); }), x_.visibleWindows());
 
         // A double click on the cabinet asks first, then reads it with the console shown.
-        const QPoint cabinet(153 + 30, 67 + 8);
-        const QPoint p = origin_ + cabinet;
-        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-        xdotool({"click", "--repeat", "2", "1"});
-        const QString question = waitForWindow("^Brimlet\\.\\.\\.");
+        x_.click(at({153 + 30, 67 + 8}), 1, 2);
+        const QString question = x_.waitForWindow("^Brimlet\\.\\.\\.");
         QVERIFY2(!question.isEmpty(), "^Brimlet\\.\\.\\.");
-        QCOMPARE(netWmName(question), QString("Brimlet..."));
-        xdotool({"windowfocus", "--sync", question});
-        key("Return");
-        const QString console = waitForWindow("brimrun\\.bat");
+        QCOMPARE(x_.netWmName(question), QString("Brimlet..."));
+        x_.xdotool({"windowfocus", "--sync", question});
+        x_.key("Return");
+        const QString console = x_.waitForWindow("brimrun\\.bat");
         QVERIFY2(!console.isEmpty(), "brimrun\\.bat");
-        QCOMPARE(netWmName(console), QString("C:\\lists\\brimrun.bat"));
-        const QString progress = waitForWindow("^Brimlet\\.\\.\\.");
+        QCOMPARE(x_.netWmName(console), QString("C:\\lists\\brimrun.bat"));
+        const QString progress = x_.waitForWindow("^Brimlet\\.\\.\\.");
         QVERIFY2(!progress.isEmpty(), "^Brimlet\\.\\.\\.");
-        QCOMPARE(netWmName(progress), QString("Brimlet..."));
+        QCOMPARE(x_.netWmName(progress), QString("Brimlet..."));
         writeFile(c("release"), "");
-        QVERIFY2(waitUntil([&] { return gone("^Brimlet\\.\\.\\.") && gone("brimrun\\.bat"); }),
-                 visibleWindows());
-        QVERIFY(waitUntil([&] { return QFile::exists(c("c/lists/A.ccf")); }));
+        QVERIFY2(
+            x_.waitUntil([&] { return x_.gone("^Brimlet\\.\\.\\.") && x_.gone("brimrun\\.bat"); }),
+            x_.visibleWindows());
+        QVERIFY(x_.waitUntil([&] { return QFile::exists(c("c/lists/A.ccf")); }));
 
         // Enter on the focused Exit button ends the program; the default button (Read, after
         // the click in the file chooser) is not pressed.
-        xdotool({"windowfocus", "--sync", main});
-        focusByMouse({501, 352});
-        key("Return");
+        x_.xdotool({"windowfocus", "--sync", main});
+        x_.focusByMouse(at({501, 352}));
+        x_.key("Return");
         QVERIFY(brimlet_.waitForFinished(kWaitMs));
         QCOMPARE(brimlet_.exitStatus(), QProcess::NormalExit);
-        QVERIFY(gone("^Brimlet\\.\\.\\."));
+        QVERIFY(x_.gone("^Brimlet\\.\\.\\."));
     }
 };
 

@@ -1,0 +1,213 @@
+// Jobs of the real program on a real X server (Xvfb, with openbox as the window manager),
+// started with a file on its command line and driven by mouse from outside, on cabinets made
+// on the spot:
+// - a stored name holding '?' extracts that entry only, into the destination folder as the
+//   chooser spells it while a folder of the same name in upper case exists;
+// - a cabinet in a folder whose name holds a line break runs nothing but a stop box;
+// - the window manager's close button during a long list read, and a second Read during it.
+// The program ends with status 0 and its settings written. Skips when Xvfb, xdotool, xprop,
+// openbox or wmctrl is missing.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "support/cab_writer.h"
+#include "support/x_session.h"
+
+namespace {
+
+const QString kBrimlet = QStringLiteral(BRIMLET_EXE);
+const QString kTool = QStringLiteral(BRIMLET_EXTRACT_TOOL);
+constexpr int kWaitMs = testsupport::XSession::kWaitMs;
+
+void writeFile(const QString& path, const QByteArray& bytes, bool executable = false) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    if (executable)
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Points of the main window (pixels from its top left).
+const QPoint kFirstFileRow(153 + 40, 181 + 8);
+const QPoint kFirstChooserRow(153 + 40, 67 + 8);
+const QPoint kReadButton(501, 147);
+const QPoint kExtractButton(501, 286);
+
+}  // namespace
+
+class TestRealWindowJobs : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir root_;
+    testsupport::XSession x_;
+    QProcess wm_;
+    QProcess brimlet_;
+    QByteArray output_;
+
+    QString c(const QString& rel) const { return root_.path() + "/c/" + rel; }
+
+    // Starts brimlet (with `file` unless empty) and the given settings, and waits for its
+    // main window.
+    QPoint start(const QString& file, const QByteArray& settings) {
+        QDir(root_.path() + "/cfg").removeRecursively();
+        writeFile(root_.path() + "/cfg/brimlet/BRIMLET.INI", settings);
+        QProcessEnvironment env =
+            x_.programEnvironment(root_.path(), root_.path() + "/cfg", "C=" + c("") + ";Z=/");
+        env.insert("BRIMLET_EXTRACT", kTool);
+        env.insert("QT_LOGGING_RULES", "brimlet.open.info=true");
+        brimlet_.setProcessEnvironment(env);
+        brimlet_.setProcessChannelMode(QProcess::MergedChannels);
+        output_.clear();
+        brimlet_.start(kBrimlet, file.isEmpty() ? QStringList() : QStringList{file});
+        if (!brimlet_.waitForStarted())
+            return {};
+        const QString main = x_.waitForWindow("^Brimlet Extractor$");
+        if (main.isEmpty())
+            return {};
+        // The window manager has it once wmctrl lists it.
+        x_.waitUntil([&] { return x_.run("wmctrl", {"-l"}).contains("Brimlet Extractor"); });
+        return x_.originOf(main);
+    }
+    QByteArray output() { return output_ += brimlet_.readAll(); }
+    // The close button of the window manager on the main window.
+    void closeMainWindow() { x_.run("wmctrl", {"-c", "Brimlet Extractor"}); }
+    void checkEndedWithSettings() {
+        QVERIFY2(brimlet_.waitForFinished(kWaitMs), output().constData());
+        QCOMPARE(brimlet_.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(brimlet_.exitCode() == 0, output().constData());
+        QVERIFY(readFile(root_.path() + "/cfg/brimlet/BRIMLET.INI").contains("SelectMode="));
+    }
+
+private slots:
+    void initTestCase() {
+        if (const QString why = testsupport::XSession::skipReason(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        for (const char* program : {"openbox", "wmctrl"}) {
+            if (QStandardPaths::findExecutable(program).isEmpty())
+                QSKIP(qPrintable(QString("%1 is not installed").arg(program)));
+        }
+        QVERIFY(root_.isValid());
+        QVERIFY(x_.start());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", x_.display());
+        wm_.setProcessEnvironment(env);
+        wm_.start("openbox", {});
+        QVERIFY(wm_.waitForStarted());
+        QVERIFY(x_.waitUntil([&] { return !x_.run("wmctrl", {"-m"}).isEmpty(); }));
+        QVERIFY(QDir().mkpath(c("lists")));
+    }
+    void cleanup() {
+        if (brimlet_.state() != QProcess::NotRunning) {
+            brimlet_.kill();
+            brimlet_.waitForFinished();
+        }
+    }
+    void cleanupTestCase() {
+        if (wm_.state() != QProcess::NotRunning) {
+            wm_.terminate();
+            wm_.waitForFinished();
+        }
+    }
+
+    // One row, "file?.txt", clicked and extracted: "fileA.txt" beside it in the destination
+    // keeps its bytes, and the files land in "Out", not in "OUT".
+    void storedWildcardIntoFolderOfItsCase() {
+        cabwriter::CabinetLayout layout;
+        layout.files.push_back({"file?.txt", "the one asked for"});
+        layout.files.push_back({"fileA.txt", "from the cabinet"});
+        writeFile(c("cabs/WILD.CAB"), QByteArray::fromStdString(cabwriter::buildCabinet(layout)));
+        writeFile(c("Out/fileA.txt"), "precious");
+        QVERIFY(QDir().mkpath(c("OUT")));
+        const QPoint origin = start("C:\\cabs\\WILD.CAB",
+                                    "[Paths]\r\nCABListFiles=C:\\lists\r\nExtractTo=C:\\Out\r\n");
+        QVERIFY2(!origin.isNull(), output().constData());
+        QVERIFY2(x_.waitUntil([&] { return output().contains("opened"); }), output().constData());
+
+        x_.click(origin + kFirstFileRow);
+        x_.click(origin + kExtractButton);
+        QVERIFY2(x_.waitUntil([&] { return QFile::exists(c("Out/file?.txt")); }),
+                 x_.visibleWindows());
+        QVERIFY(x_.waitUntil([&] { return x_.gone("^Brimlet\\.\\.\\.$"); }));
+        QCOMPARE(readFile(c("Out/file?.txt")), QByteArray("the one asked for"));
+        QCOMPARE(readFile(c("Out/fileA.txt")), QByteArray("precious"));
+        QVERIFY(QDir(c("OUT")).isEmpty());
+        closeMainWindow();
+        checkEndedWithSettings();
+    }
+
+    // A cabinet in "C:\dl\evil<LF>sub" with an executable "C:\dl\evil": Read CAB Directory
+    // shows a stop box, and nothing is written or run.
+    void lineBreakInTheCabinetFolder() {
+        cabwriter::CabinetLayout layout;
+        layout.files.push_back({"a.txt", "a"});
+        writeFile(c("dl/evil\nsub/A.CAB"),
+                  QByteArray::fromStdString(cabwriter::buildCabinet(layout)));
+        writeFile(c("dl/evil"), "#!/bin/sh\n: > '" + c("ran").toUtf8() + "'\n", true);
+        const QPoint origin =
+            start(c("dl/evil\nsub/A.CAB"), "[Paths]\r\nCABListFiles=C:\\lists\r\n");
+        QVERIFY2(!origin.isNull(), output().constData());
+        // The Read button was pressed (the file was chosen), and the job refused the path.
+        QVERIFY2(x_.waitUntil([&] { return output().contains("opening"); }), output().constData());
+        const QString box = x_.waitForWindow("^Brimlet\\.\\.\\.$");
+        QVERIFY2(!box.isEmpty(), x_.visibleWindows());
+        x_.xdotool({"windowfocus", "--sync", box});
+        x_.key("Return");
+        QVERIFY(x_.waitUntil([&] { return x_.gone("^Brimlet\\.\\.\\.$"); }));
+        QVERIFY(!QFile::exists(c("ran")));
+        QVERIFY(!QFile::exists(c("lists/brimrun.bat")));
+        closeMainWindow();
+        checkEndedWithSettings();
+        QVERIFY(!QFile::exists(c("ran")));
+    }
+
+    // The close button while a long list file is read: the read ends as on Abort and the
+    // program ends. A second Read during the read does nothing; the read ends with its rows.
+    void duringALongRead_data() {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("close button") << true;
+        QTest::newRow("second Read") << false;
+    }
+    void duringALongRead() {
+        QFETCH(bool, close);
+        QFile list(c("lists/long.ccf"));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("99999 C:\\CABS\\BIG.CAB\r\nCabinet BIG.CAB\r\n");
+        for (int i = 0; i < 2000000; ++i)
+            list.write("file" + QByteArray::number(i) + ".txt\t0\r\n");
+        list.close();
+        // The list file chosen in the window and Read pressed, as the user does.
+        const QPoint origin = start(QString(),
+                                    "[Paths]\r\nCABListFiles=C:\\lists\r\n"
+                                    "[Settings]\r\nFileType=1\r\n");
+        QVERIFY2(!origin.isNull(), output().constData());
+        x_.click(origin + kFirstChooserRow);
+        x_.click(origin + kReadButton);
+        QVERIFY2(!x_.waitForWindow("^Brimlet\\.\\.\\.$").isEmpty(), x_.visibleWindows());
+        if (close) {
+            closeMainWindow();
+            checkEndedWithSettings();
+            return;
+        }
+        x_.click(origin + kReadButton);
+        QVERIFY(x_.waitUntil([&] { return x_.gone("^Brimlet\\.\\.\\.$"); }, 60000));
+        QTest::qWait(500);  // a second read would show its progress window now
+        QVERIFY(x_.gone("^Brimlet\\.\\.\\.$"));
+        QCOMPARE(brimlet_.state(), QProcess::Running);
+        closeMainWindow();
+        checkEndedWithSettings();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRealWindowJobs)
+#include "test_real_window_jobs.moc"
