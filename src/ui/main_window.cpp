@@ -179,7 +179,12 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
     fileList2->hide();
 
     hints = new HintTracker(*this);
-    connect(qApp, &QApplication::focusChanged, this, [this] { showEnterButton(); });
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] { showEnterButton(); });
+}
+
+MainWindow::~MainWindow() {
+    // Destroying the controls moves the focus; by then this is no MainWindow any more.
+    disconnect(focusWatch_);
 }
 
 void MainWindow::Load() {

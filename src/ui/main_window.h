@@ -28,6 +28,7 @@ class MainWindow : public PersistentCanvas {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // What happens once before the window is first shown: the icon, centring, file list 2
     // over file list 1, the grey text of the choosers not usable yet and the frames.
@@ -116,6 +117,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The application's focus changes move the default look; cut before the controls go.
+    QMetaObject::Connection focusWatch_;
     QString droppableFile(const QMimeData* mime) const;
     // Gives the default look to the button that Enter presses now.
     void showEnterButton();

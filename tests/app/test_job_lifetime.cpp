@@ -129,17 +129,7 @@ class TestJobLifetime : public QObject {
         QVERIFY(settings.find("SelectMode=") != std::string::npos);
     }
 
-    void chooseCabinetForListing() {
-        ui::MainWindow& w = f_->window();
-        QVERIFY(w.cabDir->setPath("C:\\Disks"));
-        w.fileChooser->setPattern("*.cab");
-        w.fileChooser->setPath("C:\\Disks");
-        w.fileChooser->setFileName("set_01.cab");
-        QVERIFY(w.listDir->setPath("C:\\lists"));
-        w.chainedCheck->setChecked(true);
-        w.temporaryCheck->setChecked(false);
-        w.listingConsoleCheck->setChecked(false);
-    }
+    void chooseCabinetForListing() { f_->chooseCabinetForListing("C:\\Disks", "set_01.cab"); }
 
     // A list file of n entries in one cabinet, read as the user reads it: Read in list-file
     // mode with the file chosen.

@@ -15,23 +15,16 @@
 #include <QtTest>
 
 #include "support/cab_writer.h"
+#include "support/test_files.h"
 #include "support/x_session.h"
+
+using testsupport::WriteFile;
 
 namespace {
 
 const QString kBrimlet = QStringLiteral(BRIMLET_EXE);
 const QString kTool = QStringLiteral(BRIMLET_EXTRACT_TOOL);
 constexpr int kWaitMs = testsupport::XSession::kWaitMs;
-
-void writeFile(const QString& path, const QByteArray& bytes, bool executable = false) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-    f.close();
-    if (executable)
-        f.setPermissions(f.permissions() | QFile::ExeOwner);
-}
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
@@ -61,7 +54,7 @@ class TestRealWindowJobs : public QObject {
     // main window.
     QPoint start(const QString& file, const QByteArray& settings) {
         QDir(root_.path() + "/cfg").removeRecursively();
-        writeFile(root_.path() + "/cfg/brimlet/BRIMLET.INI", settings);
+        WriteFile(root_.path() + "/cfg/brimlet/BRIMLET.INI", settings);
         QProcessEnvironment env =
             x_.programEnvironment(root_.path(), root_.path() + "/cfg", "C=" + c("") + ";Z=/");
         env.insert("BRIMLET_EXTRACT", kTool);
@@ -126,8 +119,8 @@ private slots:
         cabwriter::CabinetLayout layout;
         layout.files.push_back({"file?.txt", "the one asked for"});
         layout.files.push_back({"fileA.txt", "from the cabinet"});
-        writeFile(c("cabs/WILD.CAB"), QByteArray::fromStdString(cabwriter::buildCabinet(layout)));
-        writeFile(c("Out/fileA.txt"), "precious");
+        WriteFile(c("cabs/WILD.CAB"), QByteArray::fromStdString(cabwriter::buildCabinet(layout)));
+        WriteFile(c("Out/fileA.txt"), "precious");
         QVERIFY(QDir().mkpath(c("OUT")));
         const QPoint origin = start("C:\\cabs\\WILD.CAB",
                                     "[Paths]\r\nCABListFiles=C:\\lists\r\nExtractTo=C:\\Out\r\n");
@@ -151,9 +144,9 @@ private slots:
     void lineBreakInTheCabinetFolder() {
         cabwriter::CabinetLayout layout;
         layout.files.push_back({"a.txt", "a"});
-        writeFile(c("dl/evil\nsub/A.CAB"),
+        WriteFile(c("dl/evil\nsub/A.CAB"),
                   QByteArray::fromStdString(cabwriter::buildCabinet(layout)));
-        writeFile(c("dl/evil"), "#!/bin/sh\n: > '" + c("ran").toUtf8() + "'\n", true);
+        WriteFile(c("dl/evil"), "#!/bin/sh\n: > '" + c("ran").toUtf8() + "'\n", true);
         const QPoint origin =
             start(c("dl/evil\nsub/A.CAB"), "[Paths]\r\nCABListFiles=C:\\lists\r\n");
         QVERIFY2(!origin.isNull(), output().constData());

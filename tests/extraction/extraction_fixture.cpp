@@ -108,6 +108,17 @@ void Fixture::load(const CabinetSet& set, const QString& destination) {
         qFatal("the list file was not read");
 }
 
+void Fixture::chooseCabinetForListing(const QString& folder, const QString& cabinet) {
+    QVERIFY(w_->cabDir->setPath(folder));
+    w_->fileChooser->setPattern("*.cab");
+    w_->fileChooser->setPath(folder);
+    w_->fileChooser->setFileName(cabinet);
+    QVERIFY(w_->listDir->setPath("C:\\lists"));
+    w_->chainedCheck->setChecked(true);
+    w_->temporaryCheck->setChecked(false);
+    w_->listingConsoleCheck->setChecked(false);
+}
+
 int Fixture::row(const std::string& name, int cabinet) const {
     const auto& rows = selection_->ActiveFileList().rows();
     const QString wanted = QString::fromStdString(name);

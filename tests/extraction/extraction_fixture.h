@@ -84,6 +84,10 @@ public:
     brimlet::catalogue::ListFileCreator& creator();
     brimlet::extraction::ExtractionJob& job() { return *job_; }
 
+    // Puts the choosers on a cabinet for Read CAB Directory: the cabinet folder and file,
+    // the list files into C:\lists, chained, not temporary, no console.
+    void chooseCabinetForListing(const QString& folder, const QString& cabinet);
+
     // The active file list's row of an entry of a cabinet (-1 when none).
     int row(const std::string& name, int cabinet) const;
     // Selects entries through the list's click handling.

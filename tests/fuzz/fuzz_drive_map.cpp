@@ -43,7 +43,7 @@ const Tree& tree() {
         std::error_code ec;
         fs::create_directory_symlink("../outside", c / "Link", ec);
         made.map = DriveMap::parse("C=" + c.string() + ";d=" + d.string() +
-                                      "/;E=" + (made.base / "missing").string());
+                                   "/;E=" + (made.base / "missing").string());
         std::atexit([] {
             std::error_code ignored;
             fs::remove_all(tree().base, ignored);

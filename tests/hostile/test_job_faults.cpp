@@ -226,13 +226,7 @@ private slots:
             QSKIP(qPrintable(why));
         ui::MainWindow& w = f_->window();
         catalogue::ListFileCreator* creator = &f_->creator();
-        w.fileChooser->setPattern("*.cab");
-        w.fileChooser->setPath("C:\\Disks");
-        w.fileChooser->setFileName("set_01.cab");
-        QVERIFY(w.listDir->setPath("C:\\lists"));
-        w.chainedCheck->setChecked(true);
-        w.temporaryCheck->setChecked(false);
-        w.listingConsoleCheck->setChecked(false);
+        f_->chooseCabinetForListing("C:\\Disks", "set_01.cab");
         platform::MessageSeamScope messages(answerOk());
 
         creator->CreateListFile();

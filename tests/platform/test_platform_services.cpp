@@ -55,8 +55,7 @@ private slots:
         QVERIFY(QDir().mkpath(home));
         qputenv("HOME", home.toUtf8());
         setEnv("XDG_CONFIG_HOME", xdg);
-        DosDrives::instance().reset(
-            brimlet::drives::DriveMap::parse(("C=" + home).toStdString()));
+        DosDrives::instance().reset(brimlet::drives::DriveMap::parse(("C=" + home).toStdString()));
         QCOMPARE(WindowsDirectoryNative(), native);
         QVERIFY(QFileInfo(native).isDir());
         QCOMPARE(GetWindowsDirectory(), dos);

@@ -81,7 +81,8 @@ class SetWriter {
 public:
     using OpenSink = std::function<std::unique_ptr<Sink>(CabinetImage&)>;
 
-    SetWriter(const CabinetLayout& layout, OpenSink open) : layout_(layout), open_(std::move(open)) {
+    SetWriter(const CabinetLayout& layout, OpenSink open)
+        : layout_(layout), open_(std::move(open)) {
         validate();
     }
 
@@ -283,7 +284,8 @@ private:
 
     void addEntry(const LogicalFolder& lf, size_t k) {
         const uint64_t offset = lf.starts[k] - chainBase_;
-        if (offset + layout_.files[lf.files[k]].data.size() > std::numeric_limits<uint32_t>::max()) {
+        if (offset + layout_.files[lf.files[k]].data.size() >
+            std::numeric_limits<uint32_t>::max()) {
             throw CabWriterError("a folder holds more than 4 GiB");
         }
         cur_.entries.push_back(Entry{lf.files[k], static_cast<uint32_t>(offset),
@@ -539,7 +541,8 @@ std::string buildCabinet(const CabinetLayout& layout) {
     return std::move(set.front().bytes);
 }
 
-std::vector<CabinetImage> writeCabinetSet(const CabinetLayout& layout, const std::filesystem::path& dir) {
+std::vector<CabinetImage> writeCabinetSet(const CabinetLayout& layout,
+                                          const std::filesystem::path& dir) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {

@@ -128,7 +128,8 @@ std::string buildCabinet(const CabinetLayout& layout);
 
 // Writes every cabinet of the set into dir (created if needed) and returns their layouts,
 // with the on-disk paths in name. Throws CabWriterError.
-std::vector<CabinetImage> writeCabinetSet(const CabinetLayout& layout, const std::filesystem::path& dir);
+std::vector<CabinetImage> writeCabinetSet(const CabinetLayout& layout,
+                                          const std::filesystem::path& dir);
 
 // Helpers for patching and for writing patched bytes back.
 void putU16(std::string& bytes, size_t offset, uint16_t value);

@@ -2,8 +2,13 @@
 
 // Looking at files in tests: a file's bytes and the names in a folder.
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +31,17 @@ inline QStringList FilesIn(const std::filesystem::path& dir) {
     }
     out.sort();
     return out;
+}
+
+// Writes a file whole (its folder made first), executable for its owner when asked.
+inline void WriteFile(const QString& path, const QByteArray& bytes, bool executable = false) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+    if (executable)
+        f.setPermissions(f.permissions() | QFile::ExeOwner);
 }
 
 }  // namespace testsupport

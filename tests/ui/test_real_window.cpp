@@ -14,23 +14,16 @@
 #include <functional>
 
 #include "support/cab_writer.h"
+#include "support/test_files.h"
 #include "support/x_session.h"
+
+using testsupport::WriteFile;
 
 namespace {
 
 const QString kBrimlet = QStringLiteral(BRIMLET_EXE);
 const QString kTool = QStringLiteral(BRIMLET_EXTRACT_TOOL);
 constexpr int kWaitMs = testsupport::XSession::kWaitMs;
-
-void writeFile(const QString& path, const QByteArray& bytes, bool executable = false) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-    f.close();
-    if (executable)
-        f.setPermissions(f.permissions() | QFile::ExeOwner);
-}
 
 }  // namespace
 
@@ -57,14 +50,14 @@ private slots:
         cabwriter::CabinetLayout layout;
         layout.files.push_back({"readme.txt", "hello\r\n"});
         layout.files.push_back({"setup.ini", "[setup]\r\n"});
-        writeFile(c("c/cabs/A.CAB"), QByteArray::fromStdString(cabwriter::buildCabinet(layout)));
+        WriteFile(c("c/cabs/A.CAB"), QByteArray::fromStdString(cabwriter::buildCabinet(layout)));
         QVERIFY(QDir().mkpath(c("c/lists")));
         QVERIFY(QDir().mkpath(c("c/out")));
-        writeFile(c("cfg/brimlet/BRIMLET.INI"),
+        WriteFile(c("cfg/brimlet/BRIMLET.INI"),
                   "[Paths]\r\nCABFiles=C:\\cabs\r\nCABListFiles=C:\\lists\r\n"
                   "ExtractTo=C:\\out\r\n[Settings]\r\nShowDOSCab=1\r\n");
         // The cabinet tool waits for a sign, so that the job's windows can be looked at.
-        writeFile(c("slow-tool"),
+        WriteFile(c("slow-tool"),
                   "#!/bin/sh\nwhile [ ! -e '" + c("release").toUtf8() +
                       "' ]; do sleep 0.05; done\nexec '" + kTool.toUtf8() + "' \"$@\"\n",
                   true);
@@ -124,7 +117,7 @@ private slots:
         const QString progress = x_.waitForWindow("^Brimlet\\.\\.\\.");
         QVERIFY2(!progress.isEmpty(), "^Brimlet\\.\\.\\.");
         QCOMPARE(x_.netWmName(progress), QString("Brimlet..."));
-        writeFile(c("release"), "");
+        WriteFile(c("release"), "");
         QVERIFY2(
             x_.waitUntil([&] { return x_.gone("^Brimlet\\.\\.\\.") && x_.gone("brimrun\\.bat"); }),
             x_.visibleWindows());
