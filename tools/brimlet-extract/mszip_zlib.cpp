@@ -12,7 +12,6 @@ namespace brimlet::tool {
 namespace {
 
 constexpr size_t kBlockMax = 32768;
-constexpr size_t kHistory = 32768;
 constexpr size_t kInputMax = kBlockMax + 6144;  // a CFDATA block holds at most this much
 
 uint32_t get32(const unsigned char* p) {
