@@ -92,20 +92,18 @@ void ExtractionJob::StartExtraction() {
         return;
     }
 
-    {
-        catalogue::JobScope job(jobs_, window_, catalogue::JobScope::Kind::Job);
-        if (!job.started())
-            return;
-        window_.showHint(QStringLiteral("Extracting..."));
+    catalogue::JobScope job(jobs_, window_, catalogue::JobScope::Kind::Job);
+    if (!job.started())
+        return;
+    window_.showHint(QStringLiteral("Extracting..."));
 
-        const SelectionList& files = selection_.ActiveFileList();
-        if (GetSelCount(files) == files.rows().size())
-            ExtractWholeCabinet(job, request);
-        else
-            ExtractSelectedFiles(job, request);
-        window_.unloadProgress();
-        selection_.UpdateSelectionCount();
-    }
+    const SelectionList& files = selection_.ActiveFileList();
+    if (GetSelCount(files) == files.rows().size())
+        ExtractWholeCabinet(job, request);
+    else
+        ExtractSelectedFiles(job, request);
+    window_.unloadProgress();
+    selection_.UpdateSelectionCount();
 }
 
 void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job,
