@@ -5,6 +5,9 @@
 //   sixty.cab                60,000 files in 12 MSZIP folders
 //   sixty-names.txt          1,000 of its names, spread through it, one a line ('\' separators)
 //   sixty-names-slash.txt    the same names with '/' separators
+//   one-folder.cab           one file of 310 MB in one MSZIP folder (as gcab writes it)
+//   ten-folders.cab          310 MB in 310 files, 10 MSZIP folders
+//   small.cab                65,535 files of 64-1,000 bytes in 4 MSZIP folders
 //   *.expect                 "files N bytes B" that a complete extraction holds
 #include <chrono>
 #include <cstdio>
@@ -188,6 +191,49 @@ void makeSixty(const fs::path& dir, TextMaker& text) {
     writeExpect(dir / "sixty-named.expect", named);
 }
 
+// 310 MB of text, as one file in one folder and as 310 files in 10 folders.
+void makeLarge(const fs::path& dir, TextMaker& text) {
+    CabinetLayout ten;
+    ten.folders.assign(10, CabFolder{Compression::MsZip});
+    std::string whole;
+    for (unsigned i = 0; i < 310; ++i) {
+        CabFile f;
+        f.name = numbered("large\\part%u\\piece%03u.dat", i / 31, i);
+        f.data = text.make(1000000);
+        f.folder = static_cast<int>(i / 31);
+        whole += f.data;
+        ten.files.push_back(std::move(f));
+    }
+    ten.cabinetNames = {"ten-folders.cab"};
+    writeCabinetSet(ten, dir);
+    writeExpect(dir / "ten-folders.expect", all(ten));
+    ten.files.clear();
+
+    CabinetLayout one;
+    CabFile f;
+    f.name = "large\\whole.dat";
+    f.data = std::move(whole);
+    one.files.push_back(std::move(f));
+    one.cabinetNames = {"one-folder.cab"};
+    writeCabinetSet(one, dir);
+    writeExpect(dir / "one-folder.expect", all(one));
+}
+
+void makeSmall(const fs::path& dir, TextMaker& text) {
+    CabinetLayout s;
+    s.folders.assign(4, CabFolder{Compression::MsZip});
+    for (unsigned i = 0; i < 65535; ++i) {
+        CabFile f;
+        f.name = numbered("small\\d%03u\\f%05u.txt", i / 256, i);
+        f.data = text.make(64 + text.below(937));
+        f.folder = static_cast<int>(i * 4 / 65535);
+        s.files.push_back(std::move(f));
+    }
+    s.cabinetNames = {"small.cab"};
+    writeCabinetSet(s, dir);
+    writeExpect(dir / "small.expect", all(s));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,6 +248,8 @@ int main(int argc, char** argv) {
         timed("many-1.cab, many-2.cab", [&] { makeMany(dir, text); });
         timed("big-mszip.cab, big-stored.cab", [&] { makeBig(dir, text); });
         timed("sixty.cab", [&] { makeSixty(dir, text); });
+        timed("ten-folders.cab, one-folder.cab", [&] { makeLarge(dir, text); });
+        timed("small.cab", [&] { makeSmall(dir, text); });
     } catch (const std::exception& e) {
         std::cerr << "brimlet-bench-gen: " << e.what() << '\n';
         return 1;

@@ -8,7 +8,11 @@
 # Environment: BRIMLET_EXTRACT (the tool; default: the first of build-writer/bin and build/bin
 # that has it), BENCH_RUNS (timed runs per command, default 5), BENCH_OUT (default bench/out),
 # BENCH_CABEXTRACT_LOOP=0 to leave out the 1,000-run cabextract row, BENCH_CASES to time only
-# some of: list big-mszip big-stored named.
+# some of: list big-mszip big-stored named one-folder ten-folders small. BENCH_CPUS=N runs every
+# command on the first N CPUs this shell may use (taskset), for the tables of one and two
+# cores; their results and README section are kept apart from the all-core ones.
+# BENCH_BASELINE=path adds a row for another build of brimlet-extract (named "baseline"), to
+# measure a change against the build before it in the same run.
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -24,12 +28,24 @@ case "${1:-}" in
     --table-only) UPDATE_README=1 TABLE_ONLY=1 ;;
 esac
 
-CASES_FILE=$OUT/cases.txt
+ALL_CASES="list big-mszip big-stored named one-folder ten-folders small"
+CASES=${BENCH_CASES:-$ALL_CASES}
+CPUS=${BENCH_CPUS:-}
+PIN=()
+LABEL=""
+if [ -n "$CPUS" ]; then
+    CPU_LIST=$(python3 -c "import os; print(','.join(map(str, sorted(os.sched_getaffinity(0))[:$CPUS])))")
+    PIN=(taskset -c "$CPU_LIST")
+    LABEL="-${CPUS}cpu"
+fi
+RESULTS=$OUT/results$LABEL
+CASES_FILE=$RESULTS/cases.txt
 
 if [ $TABLE_ONLY = 0 ]; then
     # shellcheck source-path=SCRIPTDIR source=../scripts/setup.sh
     source "$ROOT/scripts/setup.sh"
-    brimlet_install cmake g++ zlib1g-dev python3 hyperfine cabextract 7zip libarchive-tools gcab
+    brimlet_install cmake g++ zlib1g-dev python3 hyperfine cabextract 7zip libarchive-tools gcab \
+        util-linux
 
     # --- the data -------------------------------------------------------------------------------
     cmake -S "$HERE" -B "$OUT/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -65,10 +81,10 @@ if [ $TABLE_ONLY = 0 ]; then
         echo "files $n bytes $b"
     }
 
-    : >"$CASES_FILE"
     SCRIPTS=$OUT/cmd
-    rm -rf "$SCRIPTS" "$WORK" "$OUT"/*.json
-    mkdir -p "$SCRIPTS" "$WORK"
+    rm -rf "$SCRIPTS" "$WORK" "$RESULTS"
+    mkdir -p "$SCRIPTS" "$WORK" "$RESULTS"
+    : >"$CASES_FILE"
 
     # add_cmd CASE NAME KIND COMMAND: KIND is "list:N" (prints N names matching many/) or
     # "extract:EXPECT" (fills $WORK/CASE/NAME with what EXPECT says). The command is written to a
@@ -88,13 +104,13 @@ if [ $TABLE_ONLY = 0 ]; then
         case $kind in
             list:*)
                 want=${kind#list:}
-                got=$("$script" 2>/dev/null | grep -c 'many[\\/]dir' || true)
+                got=$("${PIN[@]}" "$script" 2>/dev/null | grep -c 'many[\\/]dir' || true)
                 [ "$got" = "$want" ] || ok=0
                 got="$got names"
                 ;;
             extract:*)
                 want=$(expect "${kind#extract:}")
-                "$script" >/dev/null 2>&1 || true
+                "${PIN[@]}" "$script" >/dev/null 2>&1 || true
                 got=$(tree_summary "$dir")
                 [ "$got" = "$want" ] || ok=0
                 ;;
@@ -110,6 +126,7 @@ if [ $TABLE_ONLY = 0 ]; then
     B=$DATA
     # Listing a two-cabinet set of 100,000 files.
     [ -n "$TOOL" ] && add_cmd list brimlet-extract list:100000 "'$TOOL' /A /D '$B/many-1.cab'"
+    [ -n "${BENCH_BASELINE:-}" ] && add_cmd list baseline list:100000 "'$BENCH_BASELINE' /A /D '$B/many-1.cab'"
     add_cmd list cabextract list:100000 "cabextract -l '$B/many-1.cab'"
     add_cmd list 7zz list:100000 "7zz l '$B/many-1.cab'"
     add_cmd list bsdtar list:100000 "bsdtar -tf '$B/many-1.cab'"
@@ -119,6 +136,7 @@ if [ $TABLE_ONLY = 0 ]; then
         c=big-$kind
         f=$B/big-$kind.cab
         [ -n "$TOOL" ] && add_cmd $c brimlet-extract extract:big "'$TOOL' /Y /E /L @DIR@ '$f'"
+        [ -n "${BENCH_BASELINE:-}" ] && add_cmd $c baseline extract:big "'$BENCH_BASELINE' /Y /E /L @DIR@ '$f'"
         add_cmd $c cabextract extract:big "cabextract -q -d @DIR@ '$f'"
         add_cmd $c 7zz extract:big "7zz x -y -bd -o@DIR@ '$f' >/dev/null"
         add_cmd $c bsdtar extract:big "bsdtar -xf '$f' -C @DIR@"
@@ -139,8 +157,19 @@ if [ $TABLE_ONLY = 0 ]; then
     echo "named|gcab|-|cannot: gcab extracts everything or nothing" >>"$CASES_FILE"
     echo "named|cabextract|-|cannot in one run: -F takes one pattern" >>"$CASES_FILE"
 
+    # One 310 MB file in one MSZIP folder, 310 MB in ten folders, 65,535 small files.
+    for c in one-folder ten-folders small; do
+        f=$B/$c.cab
+        [ -n "$TOOL" ] && add_cmd $c brimlet-extract extract:$c "'$TOOL' /Y /E /L @DIR@ '$f'"
+        [ -n "${BENCH_BASELINE:-}" ] && add_cmd $c baseline extract:$c "'$BENCH_BASELINE' /Y /E /L @DIR@ '$f'"
+        add_cmd $c cabextract extract:$c "cabextract -q -d @DIR@ '$f'"
+        add_cmd $c 7zz extract:$c "7zz x -y -bd -o@DIR@ '$f' >/dev/null"
+        add_cmd $c bsdtar extract:$c "bsdtar -xf '$f' -C @DIR@"
+        add_cmd $c gcab extract:$c "gcab -x -C @DIR@ '$f'"
+    done
+
     # --- timing ---------------------------------------------------------------------------------
-    for c in ${BENCH_CASES:-list big-mszip big-stored named}; do
+    for c in $CASES; do
         args=()
         while IFS='|' read -r case name script dir late; do
             if [ "$case" != "$c" ] || [ "$script" = "-" ]; then
@@ -150,36 +179,40 @@ if [ $TABLE_ONLY = 0 ]; then
             if [ -n "$late" ]; then
                 echo "timing $c/$name (once)" >&2
                 hyperfine --runs 1 --prepare "rm -rf '$dir'; mkdir -p '$dir'" \
-                    --export-json "$OUT/$c-$name.json" -n "$name" "$script" >/dev/null
+                    --export-json "$RESULTS/$c-$name.json" -n "$name" "${PIN[*]} $script" >/dev/null
                 want=$(expect "${late#extract:}")
                 got=$(tree_summary "$dir")
                 if [ "$got" != "$want" ]; then
-                    rm -f "$OUT/$c-$name.json"
+                    rm -f "$RESULTS/$c-$name.json"
                     echo "$case|$name|-|cannot: got $got, want $want" >>"$CASES_FILE"
                 fi
                 continue
             fi
-            args+=(--prepare "rm -rf '$dir'; mkdir -p '$dir'" -n "$name" "$script")
+            args+=(--prepare "rm -rf '$dir'; mkdir -p '$dir'" -n "$name" "${PIN[*]} $script")
         done <"$CASES_FILE"
         if [ ${#args[@]} -gt 0 ]; then
             echo "timing $c" >&2
-            hyperfine --warmup 1 --runs "$RUNS" --export-json "$OUT/$c.json" "${args[@]}" >/dev/null
+            hyperfine --warmup 1 --runs "$RUNS" --export-json "$RESULTS/$c.json" "${args[@]}" >/dev/null
         fi
     done
     rm -rf "$WORK"
 fi
 
 # --- the table ------------------------------------------------------------------------------
-python3 - "$OUT" "$CASES_FILE" "$RUNS" "$(nproc)" "$HERE/README.md" "$UPDATE_README" \
-    "${BENCH_CASES:-list big-mszip big-stored named}" <<'PY'
+python3 - "$RESULTS" "$CASES_FILE" "$RUNS" "$(nproc)" "$HERE/README.md" "$UPDATE_README" \
+    "$CASES" "$CPUS" <<'PY'
 import json, os, sys
-out, cases_file, runs, cores, readme, update, timed = sys.argv[1:8]
+out, cases_file, runs, cores, readme, update, timed, cpus = sys.argv[1:9]
 titles = {
     "list": "List a 2-cabinet set of 100,000 files (`/A /D`)",
     "big-mszip": "Extract all of ~300 MB, MSZIP (`/Y /E /L dir`)",
     "big-stored": "Extract all of ~300 MB, stored (`/Y /E /L dir`)",
     "named": "Extract 1,000 named files of 60,000 (`/Y /L dir cab names...`)",
+    "one-folder": "Extract one 310 MB file in one MSZIP folder (`/Y /E /L dir`)",
+    "ten-folders": "Extract 310 MB in 10 MSZIP folders (`/Y /E /L dir`)",
+    "small": "Extract 65,535 small files (`/Y /E /L dir`)",
 }
+order = ["list", "big-mszip", "big-stored", "named", "one-folder", "ten-folders", "small"]
 results = {}
 for f in os.listdir(out):
     if f.endswith(".json"):
@@ -194,11 +227,12 @@ try:
             break
 except OSError:
     pass
-lines.append(f"Machine: {cores} cores (`nproc`), {cpu}. Median of {runs} runs after one warm-up "
+where = f"on {cpus} core{'s' if cpus != '1' else ''} (`taskset`) of" if cpus else "on"
+lines.append(f"Machine: {where} {cores} cores (`nproc`), {cpu}. Median of {runs} runs after one warm-up "
              "(hyperfine); CPU = mean user + system time; ratio = peer median / brimlet-extract "
              "median, wall clock (above 1: brimlet-extract is faster).")
 lines.append("")
-for c in [c for c in ["list", "big-mszip", "big-stored", "named"] if c in timed.split()]:
+for c in [c for c in order if c in timed.split()]:
     lines.append(f"#### {titles[c]}")
     lines.append("")
     lines.append("| tool | median (s) | mean ± sd (s) | CPU (s) | ratio |")
@@ -231,7 +265,10 @@ open(os.path.join(out, "results.md"), "w").write(table + "\n")
 print(table)
 if update == "1":
     text = open(readme).read()
-    a, b = "<!-- results:begin -->", "<!-- results:end -->"
+    tag = f"results-{cpus}cpu" if cpus else "results"
+    a, b = f"<!-- {tag}:begin -->", f"<!-- {tag}:end -->"
+    if a not in text:
+        text = text.rstrip("\n") + f"\n\n{a}\n{b}\n"
     i, j = text.index(a) + len(a), text.index(b)
     open(readme, "w").write(text[:i] + "\n" + table + "\n" + text[j:])
 PY
