@@ -6,7 +6,7 @@ set -euo pipefail
 BRIMLET_PACKAGES=(
     g++ make cmake pkg-config
     qt6-base-dev libqt6test6 qt6-qpa-plugins fonts-dejavu-core
-    libmspack-dev zlib1g-dev
+    libmspack-dev zlib1g-dev libdeflate-dev
     xvfb xauth x11-utils xdotool openbox wmctrl
     desktop-file-utils appstream
     clang-14 libclang-rt-14-dev llvm-14 clang-format clang-tidy

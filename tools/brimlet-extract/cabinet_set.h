@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "mspack_io.h"
-#include "mszip_zlib.h"
+#include "mszip_inflate.h"
 #include "raw_header.h"
 
 namespace brimlet::tool {
@@ -97,8 +97,8 @@ public:
     // data starts beyond the end of the cabinet, or it lies beyond the end of its folder),
     // or nothing. Folders that may go on in a cabinet not loaded are given the benefit.
     std::optional<std::string> unreadable(const mscabd_file& f) const;
-    // Where an MSZIP folder's blocks are, when they all lie in one loaded cabinet (zlib can
-    // then decode it); nothing for any other folder.
+    // Where an MSZIP folder's blocks are, when they all lie in one loaded cabinet (libdeflate
+    // can then decode it); nothing for any other folder.
     std::optional<MszipFolder> wholeMszipFolder(const mscabd_folder* folder) const;
     // "set_02.cab is cut short (N of M bytes)" for the first loaded cabinet shorter than its
     // header says, or empty.

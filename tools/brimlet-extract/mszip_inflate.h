@@ -1,15 +1,15 @@
 #pragma once
 
-// MSZIP folders decoded through zlib instead of libmspack: zlib's inflate is the faster one,
-// and most cabinets are MSZIP. Each CFDATA block is "CK" and a raw deflate stream that may
-// refer back into the last 32 KB of the folder's output. zlib keeps exactly that window of
-// its output; inflateResetKeep starts the next block's stream without dropping it, which
-// spares handing the same 32 KB back with inflateSetDictionary for every block. Blocks that
-// belong to one file whole are decoded straight into the output buffer. Only folders whose
+// MSZIP folders decoded through libdeflate instead of libmspack: its inflate is about twice
+// as fast as zlib's and libmspack's, and most cabinets are MSZIP. Each CFDATA block is "CK"
+// and a raw deflate stream that may refer back into the last 32 KB of the folder's output.
+// libdeflate decodes whole streams and takes no preset history, so the history is put in
+// front of the block's data as a stored deflate block: the stream then starts with those
+// 32 KB as its own output, which the block's back references reach. Only folders whose
 // blocks all lie in one cabinet take this way; folders that go on across cabinets, LZX and
 // Quantum stay with libmspack.
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -51,17 +51,20 @@ private:
     // The next block into block_, for a block that is skipped or shared by two files.
     int nextIntoBuffer();
 
-    z_stream z_{};
-    bool zOk_ = false;
+    libdeflate_decompressor* inflater_ = nullptr;
+    // The stream handed to libdeflate: a stored deflate block holding the history (the last
+    // 32 KB of the folder's output), then the block's own deflate data; and what it gives:
+    // the history again, then the block's output.
+    std::vector<unsigned char> stream_;
+    std::vector<unsigned char> scratch_;
+    size_t historyLen_ = 0;
     MszipFolder folder_;
     UniqueFd fd_;
     bool open_ = false;   // a folder is under way (reset after any error)
-    bool first_ = true;   // the next block is the folder's first: no history
     uint64_t at_ = 0;     // file position of the next CFDATA header
     unsigned left_ = 0;   // blocks still to read
     size_t pending_ = 0;  // uncompressed size of the block read
     size_t inputSize_ = 0;
-    std::vector<unsigned char> input_;
     std::vector<unsigned char> block_;  // the current block's output, when buffered
     size_t blockLen_ = 0;
     size_t blockUsed_ = 0;   // bytes of block_ already passed on or skipped

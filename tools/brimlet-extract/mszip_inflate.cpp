@@ -1,4 +1,4 @@
-#include "mszip_zlib.h"
+#include "mszip_inflate.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@ namespace brimlet::tool {
 namespace {
 
 constexpr size_t kBlockMax = 32768;
+constexpr size_t kHistory = 32768;              // how far back a deflate block may refer
 constexpr size_t kInputMax = kBlockMax + 6144;  // a CFDATA block holds at most this much
 
 uint32_t get32(const unsigned char* p) {
@@ -49,19 +50,20 @@ bool readAll(int fd, unsigned char* out, size_t n, uint64_t at) {
 }  // namespace
 
 MszipReader::MszipReader() {
-    zOk_ = inflateInit2(&z_, -MAX_WBITS) == Z_OK;
-    input_.resize(kInputMax);
+    inflater_ = libdeflate_alloc_decompressor();
+    stream_.resize(5 + kHistory + kInputMax);
+    scratch_.resize(kHistory + kBlockMax);
     block_.resize(kBlockMax);
 }
 
 MszipReader::~MszipReader() {
-    if (zOk_)
-        inflateEnd(&z_);
+    if (inflater_)
+        libdeflate_free_decompressor(inflater_);
 }
 
 int MszipReader::start(const MszipFolder& folder) {
     open_ = false;
-    if (!zOk_)
+    if (!inflater_)
         return MSPACK_ERR_NOMEMORY;
     if (!fd_.valid() || folder.file != folder_.file) {
         fd_ = UniqueFd(::open(folder.file.c_str(), O_RDONLY | O_CLOEXEC));
@@ -71,7 +73,7 @@ int MszipReader::start(const MszipFolder& folder) {
     folder_ = folder;
     at_ = folder.dataStart;
     left_ = folder.blocks;
-    first_ = true;
+    historyLen_ = 0;
     blockLen_ = blockUsed_ = 0;
     position_ = 0;
     open_ = true;
@@ -91,12 +93,14 @@ int MszipReader::readBlock() {
     const size_t cbUncomp = size_t(header[6] | (header[7] << 8));
     if (cbData > kInputMax || cbUncomp > kBlockMax || cbData < 2)
         return MSPACK_ERR_DATAFORMAT;
-    if (!readAll(fd_.get(), input_.data(), cbData, at_ + headerSize))
+    // The block goes in after the stored block that will hold the history.
+    unsigned char* input = stream_.data() + 5 + kHistory;
+    if (!readAll(fd_.get(), input, cbData, at_ + headerSize))
         return MSPACK_ERR_READ;
     at_ += headerSize + cbData;
-    if (csum != 0 && fold(header + 4, 4, fold(input_.data(), cbData, 0)) != csum)
+    if (csum != 0 && fold(header + 4, 4, fold(input, cbData, 0)) != csum)
         return MSPACK_ERR_CHECKSUM;
-    if (input_[0] != 'C' || input_[1] != 'K')
+    if (input[0] != 'C' || input[1] != 'K')
         return MSPACK_ERR_DATAFORMAT;
     inputSize_ = cbData;
     pending_ = cbUncomp;
@@ -104,28 +108,33 @@ int MszipReader::readBlock() {
 }
 
 int MszipReader::inflateBlock(unsigned char* out) {
-    // The folder's first block starts with no history; every later one with zlib's window,
-    // which holds the last 32 KB of output.
-    if ((first_ ? inflateReset(&z_) : inflateResetKeep(&z_)) != Z_OK)
-        return MSPACK_ERR_DECRUNCH;
-    first_ = false;
-    z_.next_in = input_.data() + 2;
-    z_.avail_in = uInt(inputSize_ - 2);
-    z_.next_out = out;
-    z_.avail_out = uInt(pending_);
-    // Not Z_FINISH: with it zlib may leave its window unfilled when the output fits.
-    int rc = inflate(&z_, Z_NO_FLUSH);
-    size_t produced = pending_ - z_.avail_out;
-    if (rc == Z_OK && z_.avail_out == 0) {
-        // The block is full: its stream must end here, without a byte more.
-        unsigned char extra;
-        z_.next_out = &extra;
-        z_.avail_out = 1;
-        rc = inflate(&z_, Z_NO_FLUSH);
-        produced += 1 - z_.avail_out;
+    // Each block may refer back into the last 32 KB of the folder's output. libdeflate takes
+    // no preset history, so the history goes in front of the block's data as a stored
+    // (uncompressed) deflate block, which ends on a byte boundary where the block's own
+    // deflate data begins; what comes out is the history, then the block's output.
+    unsigned char* input = stream_.data() + 5 + kHistory;  // "CK", then the deflate data
+    unsigned char* streamStart = input + 2;
+    if (historyLen_ > 0) {
+        streamStart = input + 2 - historyLen_ - 5;
+        streamStart[0] = 0;  // not the final block, stored
+        streamStart[1] = uint8_t(historyLen_);
+        streamStart[2] = uint8_t(historyLen_ >> 8);
+        streamStart[3] = uint8_t(~historyLen_);
+        streamStart[4] = uint8_t(~historyLen_ >> 8);
+        std::memcpy(streamStart + 5, scratch_.data(), historyLen_);
     }
-    if (rc != Z_STREAM_END || produced != pending_)
+    const size_t streamLen = size_t(input + inputSize_ - streamStart);
+    size_t produced = 0;
+    const libdeflate_result rc = libdeflate_deflate_decompress(
+        inflater_, streamStart, streamLen, scratch_.data(), historyLen_ + pending_, &produced);
+    if (rc != LIBDEFLATE_SUCCESS || produced != historyLen_ + pending_)
         return MSPACK_ERR_DECRUNCH;
+    std::memcpy(out, scratch_.data() + historyLen_, pending_);
+    // The new history: the last 32 KB of the output so far, at the start of scratch_.
+    const size_t total = historyLen_ + pending_;
+    const size_t keep = std::min(total, kHistory);
+    std::memmove(scratch_.data(), scratch_.data() + total - keep, keep);
+    historyLen_ = keep;
     return MSPACK_ERR_OK;
 }
 
