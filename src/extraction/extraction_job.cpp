@@ -125,11 +125,8 @@ void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job,
     QString status = QStringLiteral("Extracting from ") + cabinetPath;
     if (chained)
         status += QStringLiteral(" and Chained");
-    if (!catalogue::CheckCommandLineParts({{QStringLiteral("The path"), cabinetPath},
-                                           {QStringLiteral("The path"), request.destination}},
-                                          window_.jobParent())) {
+    if (!pathsUsable(cabinetPath, request.destination))
         return;
-    }
     const QString commandLine =
         WholeCabinetCommand(toolPath, helpers::DiskCase(request.destination),
                             helpers::DiskCase(reader_.CurrentCabinetPath), chained);
@@ -173,11 +170,8 @@ void ExtractionJob::ExtractSelectedFiles(catalogue::JobScope& job,
             return;
         }
 
-        if (!catalogue::CheckCommandLineParts({{QStringLiteral("The path"), cabinetPath},
-                                               {QStringLiteral("The path"), request.destination}},
-                                              window_.jobParent())) {
+        if (!pathsUsable(cabinetPath, request.destination))
             return;
-        }
         for (const QString& name : groups[j].names) {
             if (!catalogue::CheckCommandLinePart({QStringLiteral("The name"), name},
                                                  window_.jobParent()))
@@ -232,6 +226,12 @@ void ExtractionJob::deselectRows(const std::vector<int>& rows) {
         files.rows().setSelected(rows[i], false);
     files.setRowSelected(rows.back(), false);
     selection_.SkipCountUpdate = false;
+}
+
+bool ExtractionJob::pathsUsable(const QString& cabinetPath, const QString& destination) {
+    const QString path = QStringLiteral("The path");
+    return catalogue::CheckCommandLineParts({{path, cabinetPath}, {path, destination}},
+                                            window_.jobParent());
 }
 
 void ExtractionJob::showStop(const QString& text) {

@@ -70,6 +70,8 @@ private:
                  const QString& commandLine, const QString& cabinetPath,
                  const std::vector<int>* rows);
     void deselectRows(const std::vector<int>& rows);
+    // The cabinet and the destination can go on a command line; else a stop box says why.
+    bool pathsUsable(const QString& cabinetPath, const QString& destination);
     void showStop(const QString& text);
 
     catalogue::JobControl& jobs_;

@@ -29,6 +29,15 @@ class TestMainWindow : public QObject {
 
     testsupport::TempDriveC home_{"Z=/"};
 
+    // Every control enabled (so access keys and Enter can act), the window shown and active.
+    static bool showUsable(MainWindow& w) {
+        for (QWidget* c : w.findChildren<QWidget*>())
+            c->setEnabled(true);
+        w.show();
+        w.activateWindow();
+        return QTest::qWaitForWindowActive(&w);
+    }
+
 private slots:
     void startStates() {
         MainWindow w;
@@ -134,11 +143,7 @@ private slots:
     void accessKeysMoveFocus() {
         MainWindow w;
         // Enable the controls so their access keys can act.
-        for (QWidget* c : w.findChildren<QWidget*>())
-            c->setEnabled(true);
-        w.show();
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(showUsable(w));
         const QList<QPair<char, QWidget*>> keys = {{'T', w.fileType},    {'V', w.cabDrive},
                                                    {'A', w.fileChooser}, {'C', w.cabinetList},
                                                    {'F', w.fileList1},   {'S', w.listDir}};
@@ -150,11 +155,7 @@ private slots:
 
     void enterPressesTheDefaultButton() {
         MainWindow w;
-        for (QWidget* c : w.findChildren<QWidget*>())
-            c->setEnabled(true);
-        w.show();
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(showUsable(w));
         int clicks = 0;
         connect(w.bt_readdir, &QPushButton::clicked, this, [&] { ++clicks; });
         w.setDefaultButton(w.bt_readdir);
@@ -199,11 +200,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, pressed);
         MainWindow w;
-        for (QWidget* c : w.findChildren<QWidget*>())
-            c->setEnabled(true);
-        w.show();
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(showUsable(w));
         const QMap<QString, QWidget*> controls = {{"read", w.bt_readdir},
                                                   {"about", w.aboutButton},
                                                   {"extract", w.extractButton},

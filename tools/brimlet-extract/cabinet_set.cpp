@@ -9,6 +9,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "listing.h"
 #include "name_text.h"
 #include "platform/drive_map.h"
 #include "unique_fd.h"
@@ -99,17 +100,6 @@ std::string withCount(uint64_t n) {
 }
 
 }  // namespace
-
-std::string groupedCount(uint64_t n) {
-    std::string digits = std::to_string(n);
-    std::string out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
-}
 
 std::optional<uint64_t> CabinetSet::findEmbedded(const std::string& native, uint64_t size) {
     UniqueFd fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC));

@@ -27,9 +27,6 @@
 
 namespace brimlet::tool {
 
-// "1,234,567".
-std::string groupedCount(uint64_t n);
-
 // An entry libmspack could not take from a header, as the tool names it.
 struct DamagedEntry {
     std::string shown;  // display name

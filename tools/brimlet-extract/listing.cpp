@@ -15,16 +15,21 @@ void twoDigits(char* p, unsigned v) {
 
 }  // namespace
 
-std::string groupedNumber(uint64_t n, size_t width) {
-    std::string digits = std::to_string(n);
+std::string groupedCount(uint64_t n) {
+    const std::string digits = std::to_string(n);
     std::string out;
     for (size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0)
             out += ',';
         out += digits[i];
     }
+    return out;
+}
+
+std::string groupedNumber(uint64_t n, size_t width) {
+    std::string out = groupedCount(n);
     if (out.size() > width)
-        out = digits;
+        out = std::to_string(n);
     if (out.size() < width)
         out.insert(0, width - out.size(), ' ');
     return out;

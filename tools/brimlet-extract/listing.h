@@ -13,7 +13,9 @@ struct mscabd_file;
 
 namespace brimlet::tool {
 
-// "1,234,567" (without separators once it would be wider than `width`).
+// "1,234,567".
+std::string groupedCount(uint64_t n);
+// The same right-aligned in `width` (without separators once it would be wider).
 std::string groupedNumber(uint64_t n, size_t width);
 
 // The 40 columns before the name: date, time, attributes, size.
