@@ -45,7 +45,7 @@ if [ $TABLE_ONLY = 0 ]; then
     # shellcheck source-path=SCRIPTDIR source=../scripts/setup.sh
     source "$ROOT/scripts/setup.sh"
     brimlet_install cmake g++ zlib1g-dev python3 hyperfine cabextract 7zip libarchive-tools gcab \
-        util-linux
+        util-linux time
 
     # --- the data -------------------------------------------------------------------------------
     cmake -S "$HERE" -B "$OUT/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -95,6 +95,8 @@ if [ $TABLE_ONLY = 0 ]; then
         printf '#!/usr/bin/env bash\n%s\n' "${cmd//@DIR@/$dir}" >"$script"
         chmod +x "$script"
         local ok=1 got want
+        # The check run also gives the peak memory (maximum resident set, KB).
+        local peak=(/usr/bin/time -f %M -o "$RESULTS/$case-$name.peak")
         rm -rf "$dir" && mkdir -p "$dir"
         if [ "${5:-}" = "check-after" ]; then
             # Too slow to run twice: timed once, and its output checked after the timing.
@@ -104,13 +106,13 @@ if [ $TABLE_ONLY = 0 ]; then
         case $kind in
             list:*)
                 want=${kind#list:}
-                got=$("${PIN[@]}" "$script" 2>/dev/null | grep -c 'many[\\/]dir' || true)
+                got=$("${PIN[@]}" "${peak[@]}" "$script" 2>/dev/null | grep -c 'many[\\/]dir' || true)
                 [ "$got" = "$want" ] || ok=0
                 got="$got names"
                 ;;
             extract:*)
                 want=$(expect "${kind#extract:}")
-                "${PIN[@]}" "$script" >/dev/null 2>&1 || true
+                "${PIN[@]}" "${peak[@]}" "$script" >/dev/null 2>&1 || true
                 got=$(tree_summary "$dir")
                 [ "$got" = "$want" ] || ok=0
                 ;;
@@ -229,14 +231,14 @@ except OSError:
     pass
 where = f"on {cpus} core{'s' if cpus != '1' else ''} (`taskset`) of" if cpus else "on"
 lines.append(f"Machine: {where} {cores} cores (`nproc`), {cpu}. Median of {runs} runs after one warm-up "
-             "(hyperfine); CPU = mean user + system time; ratio = peer median / brimlet-extract "
+             "(hyperfine); CPU = mean user + system time; peak = largest resident set of the check run before the timing; ratio = peer median / brimlet-extract "
              "median, wall clock (above 1: brimlet-extract is faster).")
 lines.append("")
 for c in [c for c in order if c in timed.split()]:
     lines.append(f"#### {titles[c]}")
     lines.append("")
-    lines.append("| tool | median (s) | mean ± sd (s) | CPU (s) | ratio |")
-    lines.append("|---|---:|---:|---:|---:|")
+    lines.append("| tool | median (s) | mean ± sd (s) | CPU (s) | peak (MB) | ratio |")
+    lines.append("|---|---:|---:|---:|---:|---:|")
     base = None
     rows = {}  # a later line for the same tool (a failed check after timing) wins
     for l in open(cases_file):
@@ -252,13 +254,18 @@ for c in [c for c in order if c in timed.split()]:
         rows[name] = (r, "")
     for name, (r, note) in rows.items():
         if r is None:
-            lines.append(f"| {name} | — | {note} | | |")
+            lines.append(f"| {name} | — | {note} | | | |")
             continue
         ratio = f"{r['median'] / base:.2f}" if base else "n/a"
         runs_note = f" ({len(r['times'])} run)" if len(r["times"]) == 1 else ""
         cpu = r["user"] + r["system"]
+        peak = ""
+        try:
+            peak = f"{int(open(os.path.join(out, f'{c}-{name}.peak')).read().split()[-1]) / 1024:.0f}"
+        except (OSError, ValueError, IndexError):
+            pass
         lines.append(f"| {name}{runs_note} | {r['median']:.3f} | {r['mean']:.3f} ± "
-                     f"{r.get('stddev') or 0:.3f} | {cpu:.3f} | {ratio} |")
+                     f"{r.get('stddev') or 0:.3f} | {cpu:.3f} | {peak} | {ratio} |")
     lines.append("")
 table = "\n".join(lines)
 open(os.path.join(out, "results.md"), "w").write(table + "\n")

@@ -2,8 +2,10 @@
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,6 +29,7 @@ private slots:
     void dataError_data();
     void dataError();
     void manyNamesInOneRun();
+    void manySmallFilesInSharedFolders();
     void mszipLayouts_data();
     void mszipLayouts();
     void destinationThroughDriveMap();
@@ -308,6 +311,47 @@ void TestExtractFiles::manyNamesInOneRun() {
         std::replace(path.begin(), path.end(), '\\', '/');
         QVERIFY2(readFile(tmp.filePath("out").toStdString() + "/" + path) == f.data, path.c_str());
     }
+}
+
+// Small files from four folders (four decompressing threads) that all go into the same few
+// folders, so that the write queue has several threads making and naming files in one folder
+// at once: every file arrives whole under its name, with its time and read-only bit, and no
+// temporary file is left.
+void TestExtractFiles::manySmallFilesInSharedFolders() {
+    CabinetLayout s;
+    s.folders = {CabFolder{}, CabFolder{}, CabFolder{Compression::None}, CabFolder{}};
+    for (int i = 0; i < 4000; ++i) {
+        const QString folder = i % 5 == 0 ? "" : QString("d%1\\").arg((i / 50) % 3);
+        const QString name = folder + QString("f%1.txt").arg(i);
+        CabFile f = file(name.toStdString(), wordy(size_t(1 + i % 700), unsigned(i)));
+        f.folder = i % 4;
+        f.date = dosDate(2001, 1 + i % 12, 1 + i % 28);
+        f.time = dosTime(i % 24, i % 60, 0);
+        if (i % 101 == 0)
+            f.attribs = attr::ReadOnly;
+        s.files.push_back(f);
+    }
+    s.cabinetNames = {"shared.cab"};
+    QTemporaryDir tmp;
+    writeCabinetSet(s, tmp.path().toStdString());
+    const QString out = tmp.filePath("out");
+    ToolRun r = runTool({"/Y", "/E", "/L", out, tmp.filePath("shared.cab")});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), r.err);
+    QCOMPARE(QString::fromUtf8(r.out).count("Extracted "), 4000);
+    QStringList expected;
+    for (const CabFile& f : s.files) {
+        QString path = QString::fromStdString(f.name).replace('\\', '/');
+        expected << path;
+        QVERIFY2(readFile((out + "/" + path).toStdString()) == f.data, qPrintable(path));
+        const QFileInfo info(out + "/" + path);
+        const QDate day(1980 + (f.date >> 9), (f.date >> 5) & 15, f.date & 31);
+        const QTime when(f.time >> 11, (f.time >> 5) & 63, (f.time & 31) * 2);
+        QCOMPARE(info.lastModified(), QDateTime(day, when));
+        QCOMPARE(bool(info.permissions() & QFile::WriteOwner), !(f.attribs & attr::ReadOnly));
+    }
+    expected.sort();
+    QCOMPARE(filesBelow(out), expected);  // nothing else, hidden temporary files included
 }
 
 // MSZIP data as writers lay it out, extracted whole: block edges, history across blocks and

@@ -1,13 +1,23 @@
-// The DOS wildcard matcher on its own: the backtracking cases that whole runs of the tool
-// would take many fixtures to reach.
+// Parts of the tool on their own: the DOS wildcard matcher's backtracking cases, the listed
+// sizes, and the write queue's order of work, which whole runs would take many fixtures (or
+// luck with threads) to reach.
 #include <QTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "listing.h"
 #include "name_match.h"
+#include "work_queue.h"
 
 using brimlet::tool::groupedNumber;
 using brimlet::tool::NameMatcher;
 using brimlet::tool::wildcardMatch;
+using brimlet::tool::WorkQueue;
 
 class TestExtractUnits : public QObject {
     Q_OBJECT
@@ -18,6 +28,9 @@ private slots:
     void matcherMarksUnmatched();
     void listedSizes_data();
     void listedSizes();
+    void queueTakesAFreeFolderFirst();
+    void queueFinishesEverythingAtClose_data();
+    void queueFinishesEverythingAtClose();
 };
 
 void TestExtractUnits::wildcards_data() {
@@ -76,6 +89,96 @@ void TestExtractUnits::listedSizes() {
     QFETCH(qulonglong, size);
     QFETCH(QString, field);
     QCOMPARE(QString::fromStdString(groupedNumber(size, 11)), field);
+}
+
+namespace {
+
+// Tasks that can be held at a gate until the test lets them go, recording when they start.
+struct Gates {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::string> started;
+    std::vector<std::string> open;
+    bool all = false;
+
+    void run(const std::string& name) {
+        std::unique_lock hold(lock);
+        started.push_back(name);
+        changed.notify_all();
+        changed.wait(
+            hold, [&] { return all || std::find(open.begin(), open.end(), name) != open.end(); });
+    }
+    void letAll() {
+        std::lock_guard hold(lock);
+        all = true;
+        changed.notify_all();
+    }
+    void let(const std::string& name) {
+        std::lock_guard hold(lock);
+        open.push_back(name);
+        changed.notify_all();
+    }
+    void awaitStarted(size_t n) {
+        std::unique_lock hold(lock);
+        QVERIFY(
+            changed.wait_for(hold, std::chrono::seconds(10), [&] { return started.size() >= n; }));
+    }
+};
+
+}  // namespace
+
+// Two threads, both busy: one in folder A, one in folder C. A second batch for A and then one
+// for B are queued. The thread that comes free takes B: working on A too would only make the
+// two threads wait for each other on the folder.
+void TestExtractUnits::queueTakesAFreeFolderFirst() {
+    Gates gates;
+    const int a = 0, b = 0, c = 0;
+    std::string third;
+    {
+        WorkQueue<std::string> queue(2, 1 << 20, [&](std::string& name) { gates.run(name); });
+        // Declared after the queue: on any way out the gates open before the queue waits.
+        const std::unique_ptr<Gates, void (*)(Gates*)> opener(&gates,
+                                                              [](Gates* g) { g->letAll(); });
+        queue.push("A1", 1, &a);
+        queue.push("C1", 1, &c);
+        gates.awaitStarted(2);
+        queue.push("A2", 1, &a);
+        queue.push("B1", 1, &b);
+        gates.let("C1");
+        gates.awaitStarted(3);
+        std::lock_guard hold(gates.lock);
+        third = gates.started[2];
+    }
+    QCOMPARE(QString::fromStdString(third), QString("B1"));
+    QCOMPARE(gates.started.size(), size_t(4));
+}
+
+// However the tasks fall on keys, every one is carried out exactly once before the queue is
+// gone, tasks larger than the queue's bound included (they wait alone).
+void TestExtractUnits::queueFinishesEverythingAtClose_data() {
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("keys");
+    QTest::newRow("one key, four threads") << 4 << 1;
+    QTest::newRow("many keys, four threads") << 4 << 37;
+    QTest::newRow("one thread") << 1 << 5;
+}
+
+void TestExtractUnits::queueFinishesEverythingAtClose() {
+    QFETCH(int, threads);
+    QFETCH(int, keys);
+    constexpr size_t kMax = 1000;
+    constexpr int kTasks = 3000;
+    std::vector<int> keySlots(size_t(keys), 0);
+    std::vector<std::atomic<int>> done(kTasks);
+    {
+        WorkQueue<int> queue(size_t(threads), kMax, [&](int& task) { ++done[size_t(task)]; });
+        for (int i = 0; i < kTasks; ++i) {
+            const size_t bytes = i % 97 == 0 ? 2 * kMax : size_t(1 + i % 300);
+            queue.push(i, bytes, &keySlots[size_t(i % keys)]);
+        }
+    }
+    for (int i = 0; i < kTasks; ++i)
+        QCOMPARE(done[size_t(i)].load(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestExtractUnits)

@@ -13,7 +13,7 @@
 #include <iostream>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 #include "name_text.h"
 #include "runs.h"
@@ -46,12 +46,23 @@ void Extractor::select(NameMatcher& matcher) {
                 report_.error(d.shown + ": cannot be extracted: " + d.why);
         }
     }
-    std::unordered_set<mscabd_file*> taken;
+    // An entry reached twice is taken once, at its first place.
+    std::vector<bool> again(entries.size(), false);
+    {
+        std::vector<std::pair<mscabd_file*, size_t>> byEntry;  // entry, place
+        byEntry.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            byEntry.emplace_back(entries[i].second, i);
+        std::sort(byEntry.begin(), byEntry.end());
+        for (size_t k = 1; k < byEntry.size(); ++k) {
+            if (byEntry[k].first == byEntry[k - 1].first)
+                again[byEntry[k].second] = true;
+        }
+    }
+    jobs_.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         auto [p, f] = entries[i];
-        if (!matcher.empty() && !matcher.matches(shown[i]))
-            continue;
-        if (!taken.insert(f).second)
+        if (again[i] || (!matcher.empty() && !matcher.matches(shown[i])))
             continue;
         Job job;
         job.file = f;
@@ -60,6 +71,7 @@ void Extractor::select(NameMatcher& matcher) {
         job.seq = jobs_.size();
         jobs_.push_back(std::move(job));
     }
+    jobs_.shrink_to_fit();  // a few names asked for out of many
 }
 
 // A file in the first cabinet's first folder needs the cabinets before it when that folder
@@ -356,13 +368,16 @@ bool Extractor::decompress(Job& job, Worker& w) {
     return true;
 }
 
-void Extractor::commit(const Job& job, const Target& target, PendingFile& file, std::time_t mtime) {
+void Extractor::finish(const Job& job, PendingFile& file, std::time_t mtime) {
     setModificationTime(file.fd(), mtime);
     if (job.file->attribs & MSCAB_ATTRIB_RDONLY) {
         struct stat st {};
         if (::fstat(file.fd(), &st) == 0)
             ::fchmod(file.fd(), st.st_mode & ~0222);
     }
+}
+
+void Extractor::name(const Job& job, const Target& target, PendingFile& file) {
     int err = 0;
     if (job.same >= 0) {
         // Put in place only when no later entry of the name is there already.
@@ -385,19 +400,46 @@ void Extractor::commit(const Job& job, const Target& target, PendingFile& file, 
     }
 }
 
-void Extractor::writeFinished(FinishedFile& done) {
+void Extractor::commit(const Job& job, const Target& target, PendingFile& file, std::time_t mtime) {
+    finish(job, file, mtime);
+    std::lock_guard turn(target.dir->naming);
+    name(job, target, file);
+}
+
+std::optional<PendingFile> Extractor::writeFinished(const FinishedFile& done) {
     std::optional<PendingFile> file;
     if (auto error = dest_.createPending(done.target.dir->get(), file)) {
         report_.error(done.job->shown + ": " + *error);
-        return;
+        return std::nullopt;
     }
     OutputSink direct(0);  // unbuffered: the data is already in one piece
     direct.reset(file->fd());
     if (!done.data.empty() && !direct.write(done.data.data(), done.data.size())) {
         report_.error(done.job->shown + ": write error (" + std::strerror(direct.error()) + ")");
-        return;
+        return std::nullopt;
     }
-    commit(*done.job, done.target, *file, done.mtime);
+    finish(*done.job, *file, done.mtime);
+    return file;
+}
+
+void Extractor::writeBatch(WriteBatch& batch) {
+    // The files are made and written a few dozen at a time, then named in one turn of
+    // their folder.
+    std::vector<std::optional<PendingFile>> made;
+    made.reserve(kNamingTurn);
+    for (size_t a = 0; a < batch.files.size(); a += kNamingTurn) {
+        const size_t b = std::min(batch.files.size(), a + kNamingTurn);
+        for (size_t i = a; i < b; ++i)
+            made.push_back(writeFinished(batch.files[i]));
+        {
+            std::lock_guard turn(batch.files[a].target.dir->naming);
+            for (size_t i = a; i < b; ++i) {
+                if (auto& file = made[i - a])
+                    name(*batch.files[i].job, batch.files[i].target, *file);
+            }
+        }
+        made.clear();  // closes them
+    }
 }
 
 void Extractor::extractOne(Job& job, Worker& w, Writers* writers) {
@@ -410,8 +452,13 @@ void Extractor::extractOne(Job& job, Worker& w, Writers* writers) {
         w.sink.resetToMemory(&done.data);
         if (!decompress(job, w))
             return;
-        const size_t bytes = done.data.size() + 256;  // the bookkeeping counts too
-        writers->push(std::move(done), bytes);
+        WriteBatch& batch = w.batch;
+        if (!batch.files.empty() && batch.folder() != done.target.dir.get())
+            handOver(batch, *writers);
+        batch.bytes += done.data.size() + 256;  // the bookkeeping counts too
+        batch.files.push_back(std::move(done));
+        if (batch.bytes >= kBatchBytesMax || batch.files.size() >= kBatchFilesMax)
+            handOver(batch, *writers);
         return;
     }
     std::optional<PendingFile> file;
@@ -425,6 +472,14 @@ void Extractor::extractOne(Job& job, Worker& w, Writers* writers) {
     if (!decompress(job, w))
         return;
     commit(job, *target, *file, w.times.timeOf(*job.file));
+}
+
+void Extractor::handOver(WriteBatch& batch, Writers& writers) {
+    if (batch.files.empty())
+        return;
+    const void* folder = batch.folder();
+    const size_t bytes = batch.bytes;
+    writers.push(std::exchange(batch, WriteBatch{}), bytes, folder);
 }
 
 void Extractor::progress(std::string_view what, const std::string& shown) {
@@ -452,18 +507,20 @@ void Extractor::run(Decompressor& cabd) {
     std::optional<Writers> writers;
     if (!serial && cores > 1 && jobs_.size() > 1) {
         writers.emplace(std::min<size_t>(cores, kWritersMax), kQueuedBytesMax,
-                        [this](FinishedFile& done) { writeFinished(done); });
+                        [this](WriteBatch& batch) { writeBatch(batch); });
     }
     Writers* queue = writers ? &*writers : nullptr;
 
     std::atomic<size_t> next{0};
     auto work = [&](Decompressor& d) {
-        Worker w{d, OutputSink(), FileTimes(), {}};
+        Worker w{d, OutputSink(), FileTimes(), {}, {}};
         for (size_t g; (g = next++) < groups.size();) {
             for (size_t i = groups[g].first; i < groups[g].second; ++i) {
                 extractOne(jobs_[i], w, queue);
             }
         }
+        if (queue)
+            handOver(w.batch, *queue);
     };
     std::vector<std::unique_ptr<Decompressor>> extra;
     {

@@ -71,12 +71,6 @@ public:
     void run(Decompressor& cabd);
 
 private:
-    struct Worker {
-        Decompressor& cabd;
-        OutputSink sink;
-        FileTimes times;
-        MszipReader mszip;
-    };
     struct Target {
         DirHandle dir;
         std::string leaf;
@@ -89,10 +83,28 @@ private:
         std::string data;
         std::time_t mtime;
     };
+    // Finished files of one folder, handed to the write queue together: one hand-over (and
+    // one thread woken) for many files, and the queue gives a free thread another folder's
+    // batch before a second one of a folder that is being written.
+    struct WriteBatch {
+        std::vector<FinishedFile> files;
+        size_t bytes = 0;
+        const void* folder() const { return files.front().target.dir.get(); }
+    };
+    struct Worker {
+        Decompressor& cabd;
+        OutputSink sink;
+        FileTimes times;
+        MszipReader mszip;
+        WriteBatch batch;
+    };
     static constexpr size_t kQueuedFileMax = 1 << 20;    // larger files are written directly
-    static constexpr size_t kQueuedBytesMax = 24 << 20;  // memory the queue may hold
+    static constexpr size_t kQueuedBytesMax = 12 << 20;  // memory the queue may hold
     static constexpr size_t kWritersMax = 4;
     static constexpr size_t kBackgroundMin = 8 << 20;  // files written in the background
+    static constexpr size_t kBatchBytesMax = 256 << 10;
+    static constexpr size_t kBatchFilesMax = 128;
+    static constexpr size_t kNamingTurn = 32;  // files named in one turn (open until then)
 
     // Entries of one target name, with /Y: the one of the highest cabinet order that was
     // put in place so far, so that a slower thread never replaces a later entry's file.
@@ -111,10 +123,17 @@ private:
     std::optional<Target> prepare(Job& job);
     // Runs libmspack into the worker's sink, which the caller has pointed somewhere.
     bool decompress(Job& job, Worker& w);
+    // Sets the file's time and read-only bit, then names it (finish and name).
     void commit(const Job& job, const Target& target, PendingFile& file, std::time_t mtime);
-    void writeFinished(FinishedFile& done);
-    using Writers = WorkQueue<FinishedFile>;
+    void finish(const Job& job, PendingFile& file, std::time_t mtime);
+    // Gives the file its name; the caller holds the folder's naming turn.
+    void name(const Job& job, const Target& target, PendingFile& file);
+    // Makes and writes the file, without a name yet; nothing when that failed (reported).
+    std::optional<PendingFile> writeFinished(const FinishedFile& done);
+    void writeBatch(WriteBatch& batch);
+    using Writers = WorkQueue<WriteBatch>;
     void extractOne(Job& job, Worker& worker, Writers* writers);
+    static void handOver(WriteBatch& batch, Writers& writers);
     // "Extracting NAME" when a file is started, "Extracted NAME" once it is in place.
     void progress(std::string_view what, const std::string& shown);
 

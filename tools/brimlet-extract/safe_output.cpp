@@ -115,7 +115,7 @@ std::optional<std::string> Destination::folderFor(const std::vector<std::string>
             }
             return shown + ": cannot open folder (" + errorText(err) + ")";
         }
-        parent = std::make_shared<const UniqueFd>(next);
+        parent = std::make_shared<const OpenFolder>(UniqueFd(next));
         open_[prefix] = parent;  // the next file usually lives in the same folders
     }
     dir = parent;
@@ -134,7 +134,7 @@ void Destination::spellFolders(const std::vector<std::string>& path) {
 }
 
 Destination::Destination(UniqueFd root)
-    : root_(std::make_shared<const UniqueFd>(std::move(root))),
+    : root_(std::make_shared<const OpenFolder>(std::move(root))),
       tempPrefix_(".brimlet-extract-" + std::to_string(::getpid()) + "-"),
       anonymous_(::access("/proc/self/fd", X_OK) == 0) {}
 
@@ -174,7 +174,16 @@ PendingFile::~PendingFile() {
 }
 
 // Links the nameless file into the folder under `name`; fails with EEXIST on a taken name.
+// The descriptor itself names the file where the kernel allows that (Linux 6.10 and later
+// for the file's own opener); otherwise its /proc/self/fd link does.
 int PendingFile::linkAs(const std::string& name) {
+    if (dest_->emptyPathLink_) {
+        if (::linkat(fd_.get(), "", dirFd_, name.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+            return errno;
+        dest_->emptyPathLink_ = false;  // not allowed here: the /proc way from now on
+    }
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
     if (::linkat(AT_FDCWD, self.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
         return errno;

@@ -29,8 +29,18 @@ std::vector<std::string> safeComponents(std::string_view storedName);
 
 class PendingFile;
 
+// An open folder below the destination. Threads that add names to one folder take turns
+// through `naming`, a few dozen names a turn: the kernel would make them wait by spinning.
+struct OpenFolder {
+    explicit OpenFolder(UniqueFd folder) : fd(std::move(folder)) {}
+    int get() const { return fd.get(); }
+
+    UniqueFd fd;
+    mutable std::mutex naming;
+};
+
 // An open folder below the destination; it stays open while a handle is held.
-using DirHandle = std::shared_ptr<const UniqueFd>;
+using DirHandle = std::shared_ptr<const OpenFolder>;
 
 class Destination {
 public:
@@ -58,8 +68,6 @@ public:
 private:
     friend class PendingFile;
 
-    // An open folder below the destination; it stays open while a handle is held.
-    using DirHandle = std::shared_ptr<const UniqueFd>;
     std::string nextTempName();
 
     DirHandle root_;
@@ -68,7 +76,8 @@ private:
     std::unordered_map<std::string, std::string> spelled_;  // folded path -> first spelling
     std::string tempPrefix_;                                // ".brimlet-extract-<pid>-"
     std::atomic<uint64_t> tempCounter_ = 0;
-    std::atomic<bool> anonymous_ = true;  // O_TMPFILE and /proc/self/fd are usable
+    std::atomic<bool> anonymous_ = true;      // O_TMPFILE and /proc/self/fd are usable
+    std::atomic<bool> emptyPathLink_ = true;  // linkat(AT_EMPTY_PATH) may name such a file
 };
 
 // A file being written: it gets its real name only in commit(). Until then it is either

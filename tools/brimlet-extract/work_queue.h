@@ -3,7 +3,13 @@
 // A bounded queue of tasks and the threads that carry them out. Extraction uses it to
 // create and write small finished files while the decompressors go on: on a folder of many
 // small files the file system work, not the decompression, takes most of the time.
+//
+// Each task carries a key (the folder its files go to). A thread that comes free takes the
+// oldest task whose key no other thread is working on, and only when there is none the
+// oldest task: threads adding names to one folder wait for each other in the kernel, where
+// the waiting spins and costs more CPU than the work.
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -37,32 +43,58 @@ public:
     WorkQueue& operator=(const WorkQueue&) = delete;
 
     // Queues a task of `bytes` bytes, waiting while the queue is full.
-    void push(Task task, size_t bytes) {
+    void push(Task task, size_t bytes, const void* key) {
         std::unique_lock lock(mutex_);
         room_.wait(lock, [&] { return bytes_ == 0 || bytes_ + bytes <= maxBytes_; });
         bytes_ += bytes;
-        tasks_.emplace_back(std::move(task), bytes);
+        tasks_.push_back(Entry{std::move(task), bytes, key});
+        const bool free = !isBusy(key);
         lock.unlock();
-        ready_.notify_one();
+        if (free)
+            ready_.notify_one();
     }
 
 private:
+    struct Entry {
+        Task task;
+        size_t bytes;
+        const void* key;
+    };
+
+    bool isBusy(const void* key) const {
+        return std::find(busy_.begin(), busy_.end(), key) != busy_.end();
+    }
+    // The oldest task whose key no thread is working on, else the oldest.
+    typename std::deque<Entry>::iterator firstFree() {
+        auto it = std::find_if(tasks_.begin(), tasks_.end(),
+                               [&](const Entry& e) { return !isBusy(e.key); });
+        return it != tasks_.end() ? it : tasks_.begin();
+    }
+
     void serve() {
+        std::unique_lock lock(mutex_);
         for (;;) {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [&] { return closing_ || !tasks_.empty(); });
-            if (tasks_.empty())
+            auto it = tasks_.end();
+            ready_.wait(lock, [&] {
+                it = firstFree();
+                return it != tasks_.end() || (closing_ && tasks_.empty());
+            });
+            if (it == tasks_.end())
                 return;
-            auto [task, bytes] = std::move(tasks_.front());
-            tasks_.pop_front();
+            Entry entry = std::move(*it);
+            tasks_.erase(it);
+            busy_.push_back(entry.key);
+            if (firstFree() != tasks_.end())
+                ready_.notify_one();  // more work that another thread may take
             lock.unlock();
-            handle_(task);
+            handle_(entry.task);
             lock.lock();
-            bytes_ -= bytes;
-            lock.unlock();
-            // One waiter at a time: waking every producer for each file written costs more
-            // than the writing. Every task written wakes one, so none waits for ever.
+            bytes_ -= entry.bytes;
+            busy_.erase(std::find(busy_.begin(), busy_.end(), entry.key));
+            // One waiter at a time: every task written wakes one, so none waits for ever.
             room_.notify_one();
+            if (closing_ && tasks_.empty())
+                ready_.notify_all();  // the others may end now
         }
     }
 
@@ -71,7 +103,8 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable room_;
-    std::deque<std::pair<Task, size_t>> tasks_;
+    std::deque<Entry> tasks_;
+    std::vector<const void*> busy_;  // keys being carried out, one per busy thread
     size_t bytes_ = 0;
     bool closing_ = false;
     std::vector<std::jthread> threads_;  // last: ends before the members it uses
