@@ -8,6 +8,7 @@
 //   one-folder.cab           one file of 310 MB in one MSZIP folder (as gcab writes it)
 //   ten-folders.cab          310 MB in 310 files, 10 MSZIP folders
 //   small.cab                65,535 files of 64-1,000 bytes in 4 MSZIP folders
+//   flat.cab                 65,535 such files in one MSZIP folder, all in one folder
 //   *.expect                 "files N bytes B" that a complete extraction holds
 #include <chrono>
 #include <cstdio>
@@ -234,6 +235,22 @@ void makeSmall(const fs::path& dir, TextMaker& text) {
     writeExpect(dir / "small.expect", all(s));
 }
 
+// The same number of small files as one folder of one MSZIP folder, as gcab makes them: one
+// decompressing thread, and every name goes into the same folder.
+void makeFlat(const fs::path& dir, TextMaker& text) {
+    CabinetLayout s;
+    s.folders.assign(1, CabFolder{Compression::MsZip});
+    for (unsigned i = 0; i < 65535; ++i) {
+        CabFile f;
+        f.name = numbered("flat\\f%05u.txt", i, 0);
+        f.data = text.make(64 + text.below(937));
+        s.files.push_back(std::move(f));
+    }
+    s.cabinetNames = {"flat.cab"};
+    writeCabinetSet(s, dir);
+    writeExpect(dir / "flat.expect", all(s));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -250,6 +267,7 @@ int main(int argc, char** argv) {
         timed("sixty.cab", [&] { makeSixty(dir, text); });
         timed("ten-folders.cab, one-folder.cab", [&] { makeLarge(dir, text); });
         timed("small.cab", [&] { makeSmall(dir, text); });
+        timed("flat.cab", [&] { makeFlat(dir, text); });
     } catch (const std::exception& e) {
         std::cerr << "brimlet-bench-gen: " << e.what() << '\n';
         return 1;
