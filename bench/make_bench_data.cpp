@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -220,35 +221,21 @@ void makeLarge(const fs::path& dir, TextMaker& text) {
     writeExpect(dir / "one-folder.expect", all(one));
 }
 
-void makeSmall(const fs::path& dir, TextMaker& text) {
+// 65,535 files of 64-1,000 bytes in `folders` MSZIP folders, named by `name(i)`.
+void makeSmallFiles(const fs::path& dir, TextMaker& text, const std::string& cabinet,
+                    unsigned folders, const std::function<std::string(unsigned)>& name) {
     CabinetLayout s;
-    s.folders.assign(4, CabFolder{Compression::MsZip});
+    s.folders.assign(folders, CabFolder{Compression::MsZip});
     for (unsigned i = 0; i < 65535; ++i) {
         CabFile f;
-        f.name = numbered("small\\d%03u\\f%05u.txt", i / 256, i);
+        f.name = name(i);
         f.data = text.make(64 + text.below(937));
-        f.folder = static_cast<int>(i * 4 / 65535);
+        f.folder = static_cast<int>(i * folders / 65535);
         s.files.push_back(std::move(f));
     }
-    s.cabinetNames = {"small.cab"};
+    s.cabinetNames = {cabinet + ".cab"};
     writeCabinetSet(s, dir);
-    writeExpect(dir / "small.expect", all(s));
-}
-
-// The same number of small files as one folder of one MSZIP folder, as gcab makes them: one
-// decompressing thread, and every name goes into the same folder.
-void makeFlat(const fs::path& dir, TextMaker& text) {
-    CabinetLayout s;
-    s.folders.assign(1, CabFolder{Compression::MsZip});
-    for (unsigned i = 0; i < 65535; ++i) {
-        CabFile f;
-        f.name = numbered("flat\\f%05u.txt", i, 0);
-        f.data = text.make(64 + text.below(937));
-        s.files.push_back(std::move(f));
-    }
-    s.cabinetNames = {"flat.cab"};
-    writeCabinetSet(s, dir);
-    writeExpect(dir / "flat.expect", all(s));
+    writeExpect(dir / (cabinet + ".expect"), all(s));
 }
 
 }  // namespace
@@ -266,8 +253,17 @@ int main(int argc, char** argv) {
         timed("big-mszip.cab, big-stored.cab", [&] { makeBig(dir, text); });
         timed("sixty.cab", [&] { makeSixty(dir, text); });
         timed("ten-folders.cab, one-folder.cab", [&] { makeLarge(dir, text); });
-        timed("small.cab", [&] { makeSmall(dir, text); });
-        timed("flat.cab", [&] { makeFlat(dir, text); });
+        // Four folders of 256 names each at a time, and one MSZIP folder into one folder (as
+        // gcab makes such a cabinet): one decompressing thread, every name in one folder.
+        timed("small.cab", [&] {
+            makeSmallFiles(dir, text, "small", 4, [](unsigned i) {
+                return numbered("small\\d%03u\\f%05u.txt", i / 256, i);
+            });
+        });
+        timed("flat.cab", [&] {
+            makeSmallFiles(dir, text, "flat", 1,
+                           [](unsigned i) { return numbered("flat\\f%05u.txt", i, 0); });
+        });
     } catch (const std::exception& e) {
         std::cerr << "brimlet-bench-gen: " << e.what() << '\n';
         return 1;
