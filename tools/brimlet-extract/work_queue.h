@@ -48,6 +48,8 @@ public:
         room_.wait(lock, [&] { return bytes_ == 0 || bytes_ + bytes <= maxBytes_; });
         bytes_ += bytes;
         tasks_.push_back(Entry{std::move(task), bytes, key});
+        // A task of a busy key wakes no one: the thread on that key takes it when done, unless
+        // a thread that takes another task first sees it waiting and wakes a second one.
         const bool free = !isBusy(key);
         lock.unlock();
         if (free)
