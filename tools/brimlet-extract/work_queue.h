@@ -66,8 +66,8 @@ private:
     bool isBusy(const void* key) const {
         return std::find(busy_.begin(), busy_.end(), key) != busy_.end();
     }
-    // The oldest task whose key no thread is working on, else the oldest.
-    typename std::deque<Entry>::iterator firstFree() {
+    // The oldest task whose key no thread is working on, else the oldest; tasks_ is not empty.
+    typename std::deque<Entry>::iterator nextTask() {
         auto it = std::find_if(tasks_.begin(), tasks_.end(),
                                [&](const Entry& e) { return !isBusy(e.key); });
         return it != tasks_.end() ? it : tasks_.begin();
@@ -76,17 +76,15 @@ private:
     void serve() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            auto it = tasks_.end();
-            ready_.wait(lock, [&] {
-                it = firstFree();
-                return it != tasks_.end() || (closing_ && tasks_.empty());
-            });
-            if (it == tasks_.end())
+            // A thread waits only on an empty queue: it takes any task there is.
+            ready_.wait(lock, [&] { return closing_ || !tasks_.empty(); });
+            if (tasks_.empty())
                 return;
+            auto it = nextTask();
             Entry entry = std::move(*it);
             tasks_.erase(it);
             busy_.push_back(entry.key);
-            if (firstFree() != tasks_.end())
+            if (!tasks_.empty())
                 ready_.notify_one();  // more work that another thread may take
             lock.unlock();
             handle_(entry.task);
@@ -95,8 +93,6 @@ private:
             busy_.erase(std::find(busy_.begin(), busy_.end(), entry.key));
             // One waiter at a time: every task written wakes one, so none waits for ever.
             room_.notify_one();
-            if (closing_ && tasks_.empty())
-                ready_.notify_all();  // the others may end now
         }
     }
 
