@@ -25,6 +25,22 @@ namespace brimlet::app {
 
 using namespace brimlet::helpers;
 
+namespace {
+
+// The activation token (Wayland) and the startup id (X11 startup notification) of this start
+// belong to its first window. Qt's X11 plugin has taken the startup id by now; the token is
+// handed to the first activation on Wayland. Then both leave the environment, so that no
+// program started later (the cabinet tool, the file manager) presents a spent one.
+void SpendActivation(ui::MainWindow& window, const platform::StartRequest& request) {
+    if (!request.activationToken.isEmpty() &&
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        window.activateFromOutside(request.activationToken);
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
+}
+
+}  // namespace
+
 std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
                                        const platform::StartRequest& request) {
     ProcessValues& process = Process();
@@ -59,6 +75,7 @@ std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
     controller.life->Load();
     EndWithTheSession(*controller.life);
     window->show();
+    SpendActivation(*window, request);
     platform::SetScreenPointer(platform::kPointerNormal);
     qCInfo(lcLaunch) << "window shown";
     OpenFile(*window, request.file);

@@ -429,6 +429,37 @@ private slots:
         first.kill();
         first.waitForFinished();
     }
+
+    // The activation token and startup id a start was given are spent by its own window:
+    // the cabinet tool it runs afterwards inherits neither (nor would the file manager).
+    void startedProgramsGetNoSpentActivation() {
+        Home home;
+        const fs::path seen = home.outside() / "tool-environment";
+        const fs::path tool = home.outside() / "env-extract";
+        std::ofstream(tool) << "#!/bin/sh\n"
+                            << "env > '" << seen.string() << ".part'\n"
+                            << "mv '" << seen.string() << ".part' '" << seen.string() << "'\n"
+                            << "exec '" << BRIMLET_EXTRACT_TOOL << "' \"$@\"\n";
+        fs::permissions(tool, fs::perms::owner_all);
+        QProcessEnvironment env = home.environment();
+        env.insert("BRIMLET_EXTRACT", q(tool));
+        env.insert("XDG_ACTIVATION_TOKEN", "spent-token");
+        env.insert("DESKTOP_STARTUP_ID", "spent-startup-id");
+
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(BRIMLET_EXE, {q(home.c() / "Disks" / "SET_01.CAB")});
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(fs::exists(seen), kWaitMs);
+        const std::string environment = testsupport::ReadBytes(seen);
+        QVERIFY2(environment.find("BRIMLET_DRIVES=") != std::string::npos, environment.c_str());
+        QVERIFY2(environment.find("XDG_ACTIVATION_TOKEN") == std::string::npos,
+                 environment.c_str());
+        QVERIFY2(environment.find("DESKTOP_STARTUP_ID") == std::string::npos, environment.c_str());
+        first.kill();
+        first.waitForFinished();
+    }
 };
 
 QTEST_MAIN(TestOpenFromOutside)
