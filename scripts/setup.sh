@@ -8,7 +8,7 @@ BRIMLET_PACKAGES=(
     qt6-base-dev libqt6test6 qt6-qpa-plugins fonts-dejavu-core
     libmspack-dev zlib1g-dev libdeflate-dev
     xvfb xauth x11-utils xdotool openbox wmctrl
-    desktop-file-utils appstream
+    desktop-file-utils appstream shared-mime-info xdg-utils libglib2.0-bin
     clang-14 libclang-rt-14-dev llvm-14 clang-format clang-tidy
 )
 

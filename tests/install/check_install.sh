@@ -31,7 +31,8 @@ share/icons/hicolor/48x48/apps/$id.png
 share/icons/hicolor/scalable/apps/$id.svg
 share/man/man1/brimlet-extract.1.gz
 share/man/man1/brimlet.1.gz
-share/metainfo/$id.metainfo.xml"
+share/metainfo/$id.metainfo.xml
+share/mime/packages/$id.xml"
 actual=$(cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$actual" != "$(echo "$expected" | LC_ALL=C sort)" ]; then
     fail "installed files differ from the expected list:"
@@ -74,7 +75,8 @@ key() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(key Icon)" = "$id" ] || fail "Icon= is '$(key Icon)', not $id"
 [ "$(key Terminal)" = false ] || fail "Terminal= is not false"
 [ "$(key Categories)" = "Qt;Utility;Archiving;" ] || fail "Categories= is '$(key Categories)'"
-[ "$(key MimeType)" = "application/vnd.ms-cab-compressed;" ] || fail "MimeType= is '$(key MimeType)'"
+[ "$(key MimeType)" = "application/vnd.ms-cab-compressed;application/x-brimlet-cabinet-list;" ] ||
+    fail "MimeType= is '$(key MimeType)'"
 grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not launch $id.desktop"
@@ -99,6 +101,34 @@ for page in brimlet brimlet-extract; do
     title=$(gzip -dc "$gz" | head -n 1) || fail "$page.1.gz is not gzip data"
     want=".TH ${page^^} 1"
     [ "${title#"$want"}" != "$title" ] || fail "$page.1.gz starts with '$title', not '$want'"
+done
+
+# 6. List files are a file type of their own: with the staged definition compiled, as the
+# package's trigger does, the desktop's lookup (xdg-mime, through GLib as on GNOME) gives it
+# to the three extensions in either case and to a list file's first line under another name,
+# while a text file stays text and a cabinet a cabinet.
+lists=$stage/mime-check
+mkdir -p "$lists/data-home"
+cp -r "$root/share/mime" "$lists/mime-share"
+mkdir -p "$lists/share" && mv "$lists/mime-share" "$lists/share/mime"
+update-mime-database "$lists/share/mime" || fail "update-mime-database rejects $id.xml"
+printf '00002 C:\\DISKS\\SET_01.CAB\r\nCabinet SET_01.CAB\r\nreadme.txt\t0\r\n' >"$lists/SET_01.caf"
+cp "$lists/SET_01.caf" "$lists/SET_01.ccf"
+cp "$lists/SET_01.caf" "$lists/LEFT.CTF"
+cp "$lists/SET_01.caf" "$lists/saved-listing"
+echo "plain text" >"$lists/notes.txt"
+cp "$examples/SAMPLE-1.CAB" "$lists/"
+filetype() {
+    XDG_DATA_HOME=$lists/data-home XDG_DATA_DIRS=$lists/share:/usr/share XDG_CURRENT_DESKTOP=GNOME \
+        xdg-mime query filetype "$1" 2>/dev/null
+}
+for f in SET_01.caf SET_01.ccf LEFT.CTF saved-listing:application/x-brimlet-cabinet-list \
+    notes.txt:text/plain SAMPLE-1.CAB:application/vnd.ms-cab-compressed; do
+    name=${f%%:*}
+    want=application/x-brimlet-cabinet-list
+    [ "$name" != "$f" ] && want=${f#*:}
+    got=$(filetype "$lists/$name") || fail "xdg-mime query filetype $name failed"
+    [ "$got" = "$want" ] || fail "$name is detected as '$got', not $want"
 done
 
 if [ "$failures" -ne 0 ]; then
