@@ -39,6 +39,25 @@ void SpendActivation(ui::MainWindow& window, const platform::StartRequest& reque
     qunsetenv("DESKTOP_STARTUP_ID");
 }
 
+// A Wayland session often sets QT_QPA_PLATFORM=wayland for every Qt program. Where Qt's
+// Wayland plugin is not installed, or finds no compositor, Qt would then abort; X11 (as
+// XWayland offers it) is tried after it instead. The session's value is given back once the
+// application object exists, so that programs started later see it unchanged.
+class PlatformFallback {
+public:
+    PlatformFallback() : given_(qgetenv("QT_QPA_PLATFORM")) {
+        if (given_.startsWith("wayland") && !given_.contains(';'))
+            qputenv("QT_QPA_PLATFORM", given_ + ";xcb");
+    }
+    void restore() const {
+        if (given_.startsWith("wayland") && !given_.contains(';'))
+            qputenv("QT_QPA_PLATFORM", given_);
+    }
+
+private:
+    QByteArray given_;
+};
+
 }  // namespace
 
 std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
@@ -77,7 +96,7 @@ std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
     window->show();
     SpendActivation(*window, request);
     platform::SetScreenPointer(platform::kPointerNormal);
-    qCInfo(lcLaunch) << "window shown";
+    qCInfo(lcLaunch).noquote() << "window shown on" << QGuiApplication::platformName();
     OpenFile(*window, request.file);
     return window;
 }
@@ -110,7 +129,9 @@ int RunBrimlet(int argc, char** argv) {
     request.startupId = qgetenv("DESKTOP_STARTUP_ID");
 
     QtArgv qtArgv(argc > 0 ? argv[0] : nullptr, arguments.qtOptions);
+    const PlatformFallback fallback;
     QApplication app(qtArgv.argc(), qtArgv.argv());
+    fallback.restore();
     QApplication::setApplicationName(QStringLiteral("brimlet"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.brimlet.Brimlet"));
     QFont font = QApplication::font();
