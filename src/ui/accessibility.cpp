@@ -1,6 +1,8 @@
 #include "ui/accessibility.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QLabel>
 
 #include <algorithm>
@@ -91,6 +93,44 @@ private:
     QPointer<ProgressWindow> window_;
 };
 
+// A drop-down list. On Linux Qt names one by its current value and leaves the caption to the
+// labelled-by relation, so a screen reader that reads names hears "c: [/home/ann]" for each
+// of the three drive lists. This one is named by its accessible name (the caption) where it
+// has one; the current entry stays its value, and its pop-up list its one child.
+class LabelledComboAccessible : public QAccessibleWidget {
+public:
+    explicit LabelledComboAccessible(QComboBox* box)
+        : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        const QComboBox* box = combo();
+        if (t == QAccessible::Value || (t == QAccessible::Name && box->accessibleName().isEmpty()))
+            return box->currentText();
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 ? QAccessible::queryAccessibleInterface(combo()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* iface) const override {
+        return iface && iface->object() == combo()->view() ? 0 : -1;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = combo()->view()->isVisible();
+        return s;
+    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == showMenuAction() || name == pressAction())
+            combo()->showPopup();
+    }
+
+private:
+    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+};
+
 class ProgressWindowAccessible : public ModalWindowAccessible {
 public:
     explicit ProgressWindowAccessible(ProgressWindow* w) : ModalWindowAccessible(w) {}
@@ -173,6 +213,8 @@ QAccessibleInterface* programInterfaces(const QString& key, QObject* object) {
         return new ProgressWindowAccessible(static_cast<ProgressWindow*>(widget));
     if (isClass<AboutWindow>(key))
         return new ModalWindowAccessible(widget);
+    if (isClass<QComboBox>(key))
+        return new LabelledComboAccessible(static_cast<QComboBox*>(widget));
     return nullptr;
 }
 
@@ -186,13 +228,23 @@ void NameListsAfterLabels(MainWindow& w) {
     w.fileList1->setNameLabel(w.li_files);
     w.fileList2->setNameLabel(w.li_files);
     w.cabinetList->setNameLabel(w.li_cabs);
+    // A drop-down list would otherwise be named by its current value ("c: [/home/ann]").
     const std::initializer_list<std::pair<QWidget*, QLabel*>> choosers = {
         {w.fileChooser, w.fi_q},
         {w.cabDir, w.cabDirLabel},
         {w.listDir, w.listDirLabel},
-        {w.extractDir, w.extractDirLabel}};
+        {w.extractDir, w.extractDirLabel},
+        {w.cabDrive, w.cabDriveLabel},
+        {w.listDrive, w.listDriveLabel},
+        {w.extractDrive, w.extractDriveLabel},
+        {w.fileType, w.fileTypeLabel}};
     for (const auto& [list, label] : choosers)
         list->setAccessibleName(StripAccessKey(label->text()));
+    // Both console boxes read "Show DOS-Window"; the name says which job each belongs to.
+    w.listingConsoleCheck->setAccessibleName(StripAccessKey(w.listingConsoleCheck->text()) +
+                                             QStringLiteral(" (reading)"));
+    w.extractionConsoleCheck->setAccessibleName(StripAccessKey(w.extractionConsoleCheck->text()) +
+                                                QStringLiteral(" (extracting)"));
     // The file chooser's caption follows the File Type ("CAB Files:", "CAB List Files:").
     QObject::connect(w.fileType, &QComboBox::currentIndexChanged, w.fileChooser,
                      [&w] { w.fileChooser->setAccessibleName(StripAccessKey(w.fi_q->text())); });

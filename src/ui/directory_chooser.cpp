@@ -68,6 +68,17 @@ void DirectoryChooser::refresh() {
     fill();
 }
 
+namespace {
+
+// The blanks that indent a row show its depth on screen; assistive technology gets the name
+// without them and the depth as a level (1 for the drive's root).
+void describeLevel(QListWidgetItem& item, const QString& name, int depth) {
+    item.setData(Qt::AccessibleTextRole, name);
+    item.setData(Qt::AccessibleDescriptionRole, QStringLiteral("level %1").arg(depth + 1));
+}
+
+}  // namespace
+
 void DirectoryChooser::fill() {
     clear();
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
@@ -78,6 +89,7 @@ void DirectoryChooser::fill() {
         QString name = depth == 0 ? platform::LowerCase(dir) : dir.mid(dir.lastIndexOf('\\') + 1);
         auto* item = new QListWidgetItem(openIcon, QString(depth * 2, ' ') + name, this);
         item->setData(PathRole, dir);
+        describeLevel(*item, name, depth);
         ++depth;
     }
     setCurrentRow(count() - 1);
@@ -96,6 +108,7 @@ void DirectoryChooser::fill() {
     for (const QString& name : subfolders) {
         auto* item = new QListWidgetItem(closedIcon, QString(depth * 2, ' ') + name, this);
         item->setData(PathRole, base + name);
+        describeLevel(*item, name, depth);
     }
 }
 

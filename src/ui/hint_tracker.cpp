@@ -52,6 +52,11 @@ HintTracker::HintTracker(MainWindow& window) : QObject(&window), window_(window)
         watch(label, Hint());
     }
 
+    // Each hint is also its control's accessible description; the composed ones follow the
+    // File Type.
+    describe();
+    connect(w.fileType, &QComboBox::currentIndexChanged, this, &HintTracker::describe);
+
     // The background: moves that reach the window itself. The drive choosers, the File Type
     // box and the icon box are not watched; moves over them never change the line.
     window_.setMouseTracking(true);
@@ -70,6 +75,15 @@ void HintTracker::watch(QWidget* control, Hint hint) {
         target->setMouseTracking(true);
         target->installEventFilter(this);
         watched_.insert(target, entry);
+    }
+}
+
+void HintTracker::describe() {
+    for (const Entry& entry : std::as_const(watched_)) {
+        if (!entry.hint)
+            continue;
+        if (std::optional<QString> text = entry.hint())
+            entry.control->setAccessibleDescription(*text);
     }
 }
 

@@ -40,6 +40,8 @@ private:
     // Watches the control and the widgets inside it (an item view's viewport, scroll bars).
     void watch(QWidget* control, Hint hint);
     void onMove(const Entry& entry);
+    // Gives every control with a hint that hint as its accessible description.
+    void describe();
 
     MainWindow& window_;
     QHash<QObject*, Entry> watched_;

@@ -198,6 +198,83 @@ private slots:
         QTEST(w.lb_selected->text(), "caption");
     }
 
+    // Every other control is named after its caption too, the two "Show DOS-Window" boxes
+    // after what they belong to, and the drive lists not after their current value: no two
+    // controls of the window share a name.
+    void controlsHaveDistinctNames() {
+        const auto s = startOnListFile(1);
+        ui::MainWindow& w = *s->window;
+        const std::map<QWidget*, QString> expected = {
+            {w.cabDrive, "CAB Files Drive:"},
+            {w.listDrive, "List Files Drive:"},
+            {w.extractDrive, "Extract to Drive:"},
+            {w.fileType, "File Type:"},
+            {w.listingConsoleCheck, "Show DOS-Window (reading)"},
+            {w.extractionConsoleCheck, "Show DOS-Window (extracting)"},
+            {w.chainedCheck, "Incl. Chained CABs"},
+        };
+        for (const auto& [control, name] : expected)
+            QCOMPARE(of(control)->text(QAccessible::Name), name);
+        // A drive list's current entry is its value, and its entries its child list.
+        QCOMPARE(of(w.cabDrive)->role(), QAccessible::ComboBox);
+        QCOMPARE(of(w.cabDrive)->text(QAccessible::Value), w.cabDrive->currentText());
+        QVERIFY(of(w.cabDrive)->text(QAccessible::Value).startsWith("c: ["));
+        QCOMPARE(of(w.cabDrive)->child(0)->role(), QAccessible::List);
+        QMap<QString, QString> seen;  // name -> control
+        for (QWidget* control : w.findChildren<QWidget*>()) {
+            if (!control->isVisible() || control->focusPolicy() == Qt::NoFocus)
+                continue;
+            const QString name = of(control)->text(QAccessible::Name);
+            QVERIFY2(!seen.contains(name),
+                     qPrintable(name + " names " + seen.value(name) + " and " +
+                                control->objectName() + control->metaObject()->className()));
+            seen.insert(name, control->objectName() + control->metaObject()->className());
+        }
+    }
+
+    // The hint of each control is its accessible description, following the File Type.
+    void hintsAreDescriptions() {
+        const auto s = startOnListFile(1);
+        ui::MainWindow& w = *s->window;
+        QCOMPARE(of(w.exitButton)->text(QAccessible::Description), QString("Exit Brimlet"));
+        QCOMPARE(of(w.listingConsoleCheck)->text(QAccessible::Description),
+                 QString("Show DOS-Window while Reading Direactory"));
+        QCOMPARE(of(w.fileList1)->text(QAccessible::Description),
+                 QString("Select File(s) to Extract (Right Mouse Button PopUp-Menu for Special "
+                         "Selections, Double Click to Start Extraction)"));
+        QVERIFY(of(w.cabDir)->text(QAccessible::Description).startsWith("Select CAB Directory"));
+        QCOMPARE(of(w.bt_readdir)->text(QAccessible::Description),
+                 QString("Show File(s) in List File"));
+        w.fileType->setCurrentIndex(0);
+        QCOMPARE(of(w.bt_readdir)->text(QAccessible::Description), QString("Create List File"));
+        QCOMPARE(of(w.fileChooser)->text(QAccessible::Description),
+                 QString("Select CAB File to Create List File (Double Click for Read)"));
+    }
+
+    // A directory row is named without the blanks that indent it, and says its depth: the
+    // ancestors from the root down, then the sub-folders one level below the current one.
+    void directoryRowsSayTheirLevel() {
+        const auto s = startOnListFile(1);
+        ui::MainWindow& w = *s->window;
+        QVERIFY(w.listDir->setPath("C:\\Lists"));
+        QVERIFY(w.cabDir->setPath("C:\\"));
+        // Interfaces asked for only now: Qt's cached row interfaces follow a refill only
+        // while a screen reader is attached.
+        QAccessibleInterface* list = of(w.listDir);
+        QCOMPARE(list->childCount(), 2);
+        QCOMPARE(list->child(0)->text(QAccessible::Name), QString("c:\\"));
+        QCOMPARE(list->child(0)->text(QAccessible::Description), QString("level 1"));
+        QCOMPARE(list->child(1)->text(QAccessible::Name), QString("Lists"));
+        QCOMPARE(list->child(1)->text(QAccessible::Description), QString("level 2"));
+        QAccessibleInterface* root = of(w.cabDir);
+        QVERIFY(root->childCount() > 2);
+        QCOMPARE(root->child(0)->text(QAccessible::Description), QString("level 1"));
+        for (int i = 1; i < root->childCount(); ++i) {
+            QCOMPARE(root->child(i)->text(QAccessible::Description), QString("level 2"));
+            QVERIFY(!root->child(i)->text(QAccessible::Name).startsWith(' '));
+        }
+    }
+
     void mainWindowIsAFrame() {
         const auto s = startOnListFile(1);
         QAccessibleInterface* window = of(s->window.get());
