@@ -18,18 +18,31 @@ if ! clang-format --dry-run --Werror "${sources[@]}"; then
     status=1
 fi
 
+if ! command -v clang-tidy >/dev/null; then
+    echo "clang-tidy: not found (Debian package clang-tidy); the static checks cannot run"
+    exit 1
+fi
 if [ ! -f "$build/compile_commands.json" ]; then
     echo "clang-tidy: no $build/compile_commands.json (build first)"
     exit 1
 fi
 mapfile -t units < <(git ls-files -- 'src/*.cpp' 'tools/*.cpp')
 report=$(mktemp)
-trap 'rm -f "$report"' EXIT
+errors=$(mktemp)
+trap 'rm -f "$report" "$errors"' EXIT
+# clang-tidy's status is not 0 for findings (they are errors) and for a failure to run; only
+# the report tells them apart. A run that failed without a finding fails the check too.
+tidy_status=0
 printf '%s\n' "${units[@]}" |
-    xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$report" 2>/dev/null || true
+    xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$report" 2>"$errors" ||
+    tidy_status=$?
 if grep -qE '(warning|error): ' "$report"; then
     grep -E -A3 '(warning|error): ' "$report"
     echo "clang-tidy: $(grep -cE '(warning|error): ' "$report") findings"
+    status=1
+elif [ "$tidy_status" != 0 ]; then
+    cat "$report" "$errors" | grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' | tail -n 40
+    echo "clang-tidy: failed to run (status $tidy_status) without reporting a finding"
     status=1
 fi
 [ $status = 0 ] && echo "style: clang-format and clang-tidy clean (${#sources[@]} files formatted, ${#units[@]} units checked)"
