@@ -5,6 +5,8 @@
 # (tests/fuzz/run.sh, BRIMLET_FUZZ_SECONDS each, default 20; 0 skips it). After the first
 # run, scripts/check-style.sh checks the formatting and runs clang-tidy. All summaries are
 # printed; any failure fails the script. BRIMLET_SKIP_SANITIZE=1 skips the sanitized run.
+# Then the cabinet tool's suites once more built with ThreadSanitizer (build-tsan;
+# BRIMLET_SKIP_TSAN=1 skips it).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -47,6 +49,19 @@ if [ "${BRIMLET_SKIP_SANITIZE:-0}" != 1 ]; then
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     export LSAN_OPTIONS=suppressions=$PWD/tests/fuzz/lsan.supp
     run_ctest build-asan "$@"
+fi
+
+# The cabinet tool's threads (decompressors, writers, the write queue) under ThreadSanitizer:
+# the tool and its suites only, in build-tsan. Skipped when CTest arguments pick other tests.
+if [ "${BRIMLET_SKIP_TSAN:-0}" != 1 ] && [ $# = 0 ]; then
+    echo
+    echo "=== The cabinet tool's suites under ThreadSanitizer (build-tsan) ==="
+    BRIMLET_TARGETS="brimlet-extract $(cd tests/brimlet-extract && ls test_extract_*.cpp |
+        sed 's/\.cpp$//' | tr '\n' ' ')" \
+        brimlet_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIMLET_TSAN=ON
+    export TSAN_OPTIONS=halt_on_error=1:suppressions=$PWD/tests/brimlet-extract/tsan.supp
+    run_ctest build-tsan -R '^test_extract_'
+    unset TSAN_OPTIONS
 fi
 
 fuzz_seconds=${BRIMLET_FUZZ_SECONDS:-20}
