@@ -10,7 +10,7 @@ namespace brimlet::app {
 namespace {
 
 // The program's version: the project's major and minor version, as brimlet-extract reports it.
-constexpr std::string_view kVersion = "1.0";
+constexpr std::string_view kVersion = BRIMLET_VERSION;  // from the build
 
 // The options QGuiApplication and QApplication read themselves (the X11 ones included),
 // without their leading '-'. Qt also takes them with two dashes.

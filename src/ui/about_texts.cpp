@@ -4,7 +4,7 @@ namespace brimlet::ui {
 
 const QStringList& AboutTexts() {
     static const QStringList texts = {
-        QStringLiteral("Version 1.0"),
+        QStringLiteral("Version " BRIMLET_VERSION),
         QStringLiteral("Cabinet Viewer and Extractor"),
         QStringLiteral("Looks into Microsoft Cabinet"),
         QStringLiteral("(.cab) archives, chained sets"),

@@ -4,6 +4,6 @@
 
 namespace brimlet::tool {
 
-inline constexpr const char* kToolBanner = "brimlet-extract " BRIMLET_EXTRACT_VERSION;
+inline constexpr const char* kToolBanner = "brimlet-extract " BRIMLET_VERSION;
 
 }  // namespace brimlet::tool
