@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <signal.h>
+
 #include "support/cab_writer.h"
 #include "support/test_files.h"
 #include "support/x_session.h"
@@ -192,10 +194,18 @@ private slots:
             checkEndedWithSettings();
             return;
         }
+        // The read is held while Read is pressed again, so that the click reaches the program
+        // during the read however fast the machine reads: it is queued for the program and
+        // taken between two slices of the read once it goes on.
+        const auto pid = pid_t(brimlet_.processId());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
         x_.click(origin + kReadButton);
+        QVERIFY2(!x_.gone("^Brimlet\\.\\.\\.$"), "the read ended before Read was pressed again");
+        QCOMPARE(::kill(pid, SIGCONT), 0);
         QVERIFY(x_.waitUntil([&] { return x_.gone("^Brimlet\\.\\.\\.$"); }, 60000));
-        QTest::qWait(500);  // a second read would show its progress window now
-        QVERIFY(x_.gone("^Brimlet\\.\\.\\.$"));
+        // A second read would show its progress window again.
+        QVERIFY2(!x_.waitUntil([&] { return !x_.gone("^Brimlet\\.\\.\\.$"); }, 1500),
+                 "the second Read started a second read");
         QCOMPARE(brimlet_.state(), QProcess::Running);
         closeMainWindow();
         checkEndedWithSettings();

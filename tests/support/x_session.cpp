@@ -60,9 +60,35 @@ QString XSession::run(const QString& program, const QStringList& arguments) cons
     env.insert("DISPLAY", display_);
     p.setProcessEnvironment(env);
     p.start(program, arguments);
-    if (!p.waitForFinished(kWaitMs))
+    if (!p.waitForFinished(kWaitMs)) {
+        // A command that hangs would otherwise let the test go on as if it had acted.
+        p.kill();
+        p.waitForFinished();
+        const QString what = program + ' ' + arguments.join(' ');
+        QTest::qFail(qPrintable(what + " did not end within " + QString::number(kWaitMs) + " ms"),
+                     __FILE__, __LINE__);
         return QString();
+    }
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QPoint XSession::pointer() const {
+    // "x:153 y:181 screen:0 window:..."
+    QPoint at(-1, -1);
+    for (const QString& field : xdotool({"getmouselocation"}).split(' ', Qt::SkipEmptyParts)) {
+        if (field.startsWith("x:"))
+            at.setX(field.mid(2).toInt());
+        if (field.startsWith("y:"))
+            at.setY(field.mid(2).toInt());
+    }
+    return at;
+}
+
+void XSession::moveTo(QPoint at) const {
+    // --sync waits for the pointer to move, which it never does when it is there already.
+    if (pointer() == at)
+        return;
+    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
 }
 
 QStringList XSession::windowsNamed(const QString& pattern) const {
@@ -109,14 +135,14 @@ QPoint XSession::originOf(const QString& id) const {
 }
 
 void XSession::click(QPoint at, int button, int repeat) const {
-    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    moveTo(at);
     xdotool({"click", "--repeat", QString::number(repeat), QString::number(button)});
 }
 
 void XSession::focusByMouse(QPoint at) const {
-    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+    moveTo(at);
     xdotool({"mousedown", "1"});
-    xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y() + 40)});
+    moveTo(at + QPoint(0, 40));
     xdotool({"mouseup", "1"});
 }
 

@@ -35,7 +35,8 @@ public:
     QProcessEnvironment programEnvironment(const QString& scratch, const QString& config,
                                            const QString& drives) const;
 
-    // Runs a program on the display and returns its standard output.
+    // Runs a program on the display and returns its standard output. A program that does not
+    // end within kWaitMs is killed and fails the running test.
     QString run(const QString& program, const QStringList& arguments) const;
     QString xdotool(const QStringList& arguments) const { return run("xdotool", arguments); }
 
@@ -51,6 +52,10 @@ public:
     // The window's top left on the screen.
     QPoint originOf(const QString& id) const;
 
+    // Where the pointer is on the screen; (-1, -1) when xdotool cannot tell.
+    QPoint pointer() const;
+    // Moves the pointer there and waits until it is.
+    void moveTo(QPoint at) const;
     // Mouse and keyboard, at a point of the screen.
     void click(QPoint at, int button = 1, int repeat = 1) const;
     // Presses the mouse on a button and lets go beside it: the button has the focus and was
