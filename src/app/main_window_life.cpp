@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QSessionManager>
 
+#include <utility>
+
 #include "catalogue/job_scope.h"
 #include "extraction/file_selection.h"
 #include "helpers/path_helpers.h"
@@ -159,9 +161,14 @@ void MainWindowLife::unloadHandling() {
     if (unloaded_)
         return;
     unloaded_ = true;
-    write("Paths", "CABFiles", w_.cabDir->path());
-    write("Paths", "CABListFiles", w_.listDir->path());
-    write("Paths", "ExtractTo", w_.extractDir->path());
+    // A directory chooser without a folder (no drive of the map could be opened) has nothing
+    // to put in place of the saved one, which is kept for a later start.
+    for (const auto& [key, chooser] :
+         {std::pair{"CABFiles", w_.cabDir}, std::pair{"CABListFiles", w_.listDir},
+          std::pair{"ExtractTo", w_.extractDir}}) {
+        if (!chooser->path().isEmpty())
+            write("Paths", key, chooser->path());
+    }
     write("Settings", "FileType", QString::number(w_.fileType->currentIndex()));
     write("Settings", "Temporary", w_.temporaryCheck->isChecked() ? "1" : "0");
     write("Settings", "ShowDOS", w_.extractionConsoleCheck->isChecked() ? "1" : "0");
