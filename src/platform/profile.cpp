@@ -41,6 +41,8 @@ QString ProfileFileNative(const QString& fileName) {
     if (hasFolder(fileName))
         return DosDrives::instance().toNative(fileName);
     const QString dir = WindowsDirectoryNative();
+    if (dir.isEmpty())
+        return QString();
     auto found =
         brimlet::drives::findEntryIgnoringCase(toNativePath(dir), fileName.toUtf8().toStdString());
     return dir + '/' + (found ? QString::fromUtf8(*found) : fileName);
