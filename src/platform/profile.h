@@ -21,8 +21,9 @@ QString GetPrivateProfileString(const QString& section, const QString& key,
                                 const QString& fileName);
 
 // Sets the key, creating the file and the section as needed. False when the file cannot be
-// read or written (the old file is then left as it was) or the names cannot be written.
+// read or written (the old file is then left as it was) or the names cannot be written,
+// with the reason in *error when given.
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& fileName);
+                               const QString& fileName, QString* error = nullptr);
 
 }  // namespace brimlet::platform
