@@ -2,6 +2,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/drive_map.h"
@@ -46,6 +49,38 @@ private slots:
         qputenv("BRIMLET_DRIVES", "D=/srv");
         QCOMPARE(int(DriveMap::fromEnvironment().drives().size()), 1);
         qunsetenv("BRIMLET_DRIVES");
+    }
+
+    // Drive C is the home folder: $HOME when it is an absolute path, otherwise the password
+    // database's entry (never "/" because HOME is unset).
+    void homeDirectory_data() {
+        QTest::addColumn<QByteArray>("home");      // null: unset
+        QTest::addColumn<QByteArray>("expected");  // null: the password database's
+        QTest::newRow("absolute") << QByteArray("/home/ann") << QByteArray("/home/ann");
+        QTest::newRow("unset") << QByteArray() << QByteArray();
+        QTest::newRow("empty") << QByteArray("") << QByteArray();
+        QTest::newRow("relative") << QByteArray("home/ann") << QByteArray();
+        QTest::newRow("tilde") << QByteArray("~") << QByteArray();
+    }
+    void homeDirectory() {
+        QFETCH(QByteArray, home);
+        QFETCH(QByteArray, expected);
+        const passwd* entry = ::getpwuid(::getuid());
+        QVERIFY(entry && entry->pw_dir[0] == '/');
+        if (expected.isNull())
+            expected = entry->pw_dir;
+        const QByteArray saved = qgetenv("HOME");
+        if (home.isNull()) {
+            qunsetenv("HOME");
+        } else {
+            qputenv("HOME", home);
+        }
+        qunsetenv("BRIMLET_DRIVES");
+        const std::string found = brimlet::drives::HomeDirectory();
+        const DriveMap map = DriveMap::fromEnvironment();
+        qputenv("HOME", saved);
+        QCOMPARE(QByteArray::fromStdString(found), expected);
+        QCOMPARE(QByteArray::fromStdString(map.find('C')->root.string()), expected);
     }
 
     void toNative_data() {

@@ -4,6 +4,9 @@
 #include <QKeyEvent>
 #include <QSessionManager>
 
+#include <cstdio>
+#include <utility>
+
 #include "catalogue/job_scope.h"
 #include "extraction/file_selection.h"
 #include "helpers/path_helpers.h"
@@ -35,8 +38,13 @@ QString folderSetting(const QString& key, const QString& fallback) {
     return value.isEmpty() || !DirectoryExists(value) ? fallback : value;
 }
 
-void write(const QString& section, const QString& key, const QString& value) {
-    platform::WritePrivateProfileString(section, key, value, kSettingsFile);
+// Writes one key of the settings; the first failure's reason is kept in *failure.
+void write(const QString& section, const QString& key, const QString& value, QString* failure) {
+    QString reason;
+    if (!platform::WritePrivateProfileString(section, key, value, kSettingsFile, &reason) &&
+        failure->isEmpty()) {
+        *failure = reason.isEmpty() ? QStringLiteral("unknown error") : reason;
+    }
 }
 
 }  // namespace
@@ -159,14 +167,28 @@ void MainWindowLife::unloadHandling() {
     if (unloaded_)
         return;
     unloaded_ = true;
-    write("Paths", "CABFiles", w_.cabDir->path());
-    write("Paths", "CABListFiles", w_.listDir->path());
-    write("Paths", "ExtractTo", w_.extractDir->path());
-    write("Settings", "FileType", QString::number(w_.fileType->currentIndex()));
-    write("Settings", "Temporary", w_.temporaryCheck->isChecked() ? "1" : "0");
-    write("Settings", "ShowDOS", w_.extractionConsoleCheck->isChecked() ? "1" : "0");
-    write("Settings", "ShowDOSCab", w_.listingConsoleCheck->isChecked() ? "1" : "0");
-    write("Settings", "SelectMode", QString::number(selection_.SelectMode()));
+    QString failure;
+    // A directory chooser without a folder (no drive of the map could be opened) has nothing
+    // to put in place of the saved one, which is kept for a later start.
+    for (const auto& [key, chooser] :
+         {std::pair{"CABFiles", w_.cabDir}, std::pair{"CABListFiles", w_.listDir},
+          std::pair{"ExtractTo", w_.extractDir}}) {
+        if (!chooser->path().isEmpty())
+            write("Paths", key, chooser->path(), &failure);
+    }
+    write("Settings", "FileType", QString::number(w_.fileType->currentIndex()), &failure);
+    write("Settings", "Temporary", w_.temporaryCheck->isChecked() ? "1" : "0", &failure);
+    write("Settings", "ShowDOS", w_.extractionConsoleCheck->isChecked() ? "1" : "0", &failure);
+    write("Settings", "ShowDOSCab", w_.listingConsoleCheck->isChecked() ? "1" : "0", &failure);
+    write("Settings", "SelectMode", QString::number(selection_.SelectMode()), &failure);
+    if (!failure.isEmpty()) {
+        // The window goes on as if the settings had been kept; the user still learns why
+        // they were not, once.
+        const QString file = platform::ProfileFileNative(kSettingsFile);
+        std::fprintf(stderr, "brimlet: the settings could not be saved to %s: %s\n",
+                     qPrintable(file.isEmpty() ? kSettingsFile : file), qPrintable(failure));
+        std::fflush(stderr);
+    }
     ui::UnloadSecondaryWindows(&w_);
 }
 

@@ -125,10 +125,14 @@ bool chooseName(ui::FileChooser& chooser, const QString& name) {
 
 QString ResolveFileArgument(const QString& argument, const QString& workingDirectory) {
     if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-        const QUrl url(argument);
+        QUrl url(argument);
+        // "localhost" is this machine, as an empty host is (RFC 8089; QUrl gives the host in
+        // lower case). Qt would make it a network path ("//localhost/..."); other hosts are
+        // kept as given, to be refused.
         const bool thisHost = url.host().isEmpty() || url.host() == u"localhost";
         if (!url.isValid() || !url.isLocalFile() || !thisHost)
             return argument;
+        url.setHost(QString());
         return QDir::cleanPath(url.toLocalFile());
     }
     if (isUri(argument))

@@ -27,9 +27,10 @@ namespace brimlet::app {
 
 // FILE made independent of this process's working directory and drive map, for this copy
 // (before the load handling changes the working directory) and for the running copy it is
-// handed to: a file:// URI becomes its local path (escapes decoded), a DOS path its native
-// path, a relative path an absolute one. What cannot be resolved is kept as given, for
-// OpenFile to name the problem.
+// handed to: a file:// URI of this machine (no host, or "localhost") becomes its local path
+// (escapes decoded), a DOS path its native path, a relative path an absolute one. What
+// cannot be resolved (a URI of another host, too) is kept as given, for OpenFile to name
+// the problem.
 QString ResolveFileArgument(const QString& argument, const QString& workingDirectory);
 
 // True when a job runs in the window. A job disables the window, and one that reads a list

@@ -1,6 +1,10 @@
 #include "platform/drive_map.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -9,6 +13,8 @@ namespace fs = std::filesystem;
 namespace brimlet::drives {
 
 namespace {
+
+constexpr size_t kMaxPasswdBuffer = 1 << 20;
 
 char upperAscii(char c) {
     return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
@@ -188,6 +194,27 @@ DriveMap DriveMap::parse(std::string_view text) {
     return map;
 }
 
+std::string HomeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    // HOME unset, empty or relative (a service, "env -i", a broken profile): the password
+    // database knows the home, where "/" would put drive C and the settings at the root.
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    int error = 0;
+    while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) ==
+               ERANGE &&
+           buffer.size() < kMaxPasswdBuffer) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (error != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/')
+        return std::string();
+    return found->pw_dir;
+}
+
 DriveMap DriveMap::fromEnvironment() {
     const char* text = std::getenv("BRIMLET_DRIVES");
     if (text && *text) {
@@ -195,9 +222,8 @@ DriveMap DriveMap::fromEnvironment() {
         if (!map.drives_.empty())
             return map;
     }
-    const char* home = std::getenv("HOME");
-    std::string homeRoot = (home && home[0] == '/') ? home : "/";
-    return parse("C=" + homeRoot + ";Z=/");
+    const std::string home = HomeDirectory();
+    return parse("C=" + (home.empty() ? std::string("/") : home) + ";Z=/");
 }
 
 const Drive* DriveMap::find(char letter) const {

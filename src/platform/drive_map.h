@@ -48,12 +48,17 @@ std::filesystem::path resolveComponents(const std::filesystem::path& start,
                                         const std::vector<std::string>& components,
                                         const std::filesystem::path& floor);
 
+// The user's home folder: $HOME when it is an absolute path, otherwise the password
+// database's entry for the user; empty when neither names an absolute path.
+std::string HomeDirectory();
+
 class DriveMap {
 public:
     // Parses "C=/tmp/c;D=/media/cd". Letters are case-insensitive; entries without a letter,
     // an '=' or an absolute root are ignored. A later entry for the same letter wins.
     static DriveMap parse(std::string_view text);
-    // BRIMLET_DRIVES when set and not empty, else C: = $HOME and Z: = /.
+    // BRIMLET_DRIVES when set and not empty, else C: = the home folder (HomeDirectory, "/"
+    // when there is none) and Z: = /.
     static DriveMap fromEnvironment();
 
     const std::vector<Drive>& drives() const { return drives_; }  // sorted by letter

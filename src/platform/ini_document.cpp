@@ -126,8 +126,13 @@ bool IniDocument::setValue(const QString& section, const QString& key, const QSt
     const QByteArray keyLine = k.toUtf8() + '=' + value.toUtf8();
 
     if (int i = findKey(s, k); i >= 0) {
+        // Windows writes a replaced key as KEY=VALUE: the file's spelling of the name, without
+        // the blanks around it or before the value.
         Line& l = lines_[i];
-        l.bytes = l.bytes.left(l.valueAt) + value.toUtf8();
+        const int at = skipBlanks(l.bytes, 0);
+        const QByteArray name = l.bytes.mid(at, l.bytes.indexOf('=', at) - at).trimmed();
+        l.bytes = name + '=' + value.toUtf8();
+        l.valueAt = int(name.size()) + 1;
         return true;
     }
     auto endLast = [this] {

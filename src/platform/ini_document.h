@@ -24,11 +24,11 @@ public:
     // and one pair of matching quotes removed. Nothing when the section or key is missing.
     std::optional<QString> value(const QString& section, const QString& key) const;
 
-    // Sets a key: its line is replaced in place (the text up to the value kept), or a new
-    // line is added after the last non-blank line of its section, or a new section is added
-    // at the end. False (and nothing changed) when a name or the value cannot be written as
-    // one line: a line break anywhere, a section name with ']', a key with '=' or starting
-    // with '[' or ';', or a blank name.
+    // Sets a key: its line is replaced in place by KEY=VALUE (the key's name as the file
+    // spells it), or a new line is added after the last non-blank line of its section, or a
+    // new section is added at the end. False (and nothing changed) when a name or the value cannot
+    // be written as one line: a line break anywhere, a section name with ']', a key with '=' or
+    // starting with '[' or ';', or a blank name.
     bool setValue(const QString& section, const QString& key, const QString& value);
 
     QByteArray toBytes() const;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "platform/atomic_file.h"
@@ -20,14 +22,23 @@ bool hasFolder(const QString& name) {
            (name.size() >= 2 && name[1] == ':' && name[0].isLetter());
 }
 
-// The file's bytes; an empty array for a missing file, nothing when it cannot be read.
-std::optional<QByteArray> readBytes(const QString& path) {
+// The file's bytes; an empty array for a missing file, nothing when it cannot be read (the
+// system's reason in *error when given).
+std::optional<QByteArray> readBytes(const QString& path, QString* error = nullptr) {
     QFileInfo info(path);
     if (!info.exists())
         return QByteArray();
     QFile f(path);
-    if (info.isDir() || !f.open(QIODevice::ReadOnly))
+    if (info.isDir()) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(EISDIR));
         return std::nullopt;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return std::nullopt;
+    }
     return f.readAll();
 }
 
@@ -41,6 +52,8 @@ QString ProfileFileNative(const QString& fileName) {
     if (hasFolder(fileName))
         return DosDrives::instance().toNative(fileName);
     const QString dir = WindowsDirectoryNative();
+    if (dir.isEmpty())
+        return QString();
     auto found =
         brimlet::drives::findEntryIgnoringCase(toNativePath(dir), fileName.toUtf8().toStdString());
     return dir + '/' + (found ? QString::fromUtf8(*found) : fileName);
@@ -68,18 +81,23 @@ QString GetPrivateProfileString(const QString& section, const QString& key,
 }
 
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& fileName) {
+                               const QString& fileName, QString* error) {
     const QString path = ProfileFileNative(fileName);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no folder can hold it (no drive, or no home folder)");
         return false;
-    auto bytes = readBytes(path);
+    }
+    auto bytes = readBytes(path, error);
     if (!bytes)
         return false;
     IniDocument doc = bytes->isEmpty() ? IniDocument() : IniDocument::parse(*bytes);
-    if (!doc.setValue(section, key, value))
+    if (!doc.setValue(section, key, value)) {
+        if (error)
+            *error = QStringLiteral("the name or the value cannot be written as one line");
         return false;
-
-    return ReplaceFileAtomically(path, doc.toBytes());
+    }
+    return ReplaceFileAtomically(path, doc.toBytes(), error);
 }
 
 }  // namespace brimlet::platform

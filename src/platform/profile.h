@@ -10,7 +10,8 @@ namespace brimlet::platform {
 
 // The file a profile file name stands for: a name without a folder lives in the Windows
 // directory (its case matched against the files there); a name with a folder is a DOS-form
-// path, or a native one when it starts with '/'. Empty when it maps to no drive.
+// path, or a native one when it starts with '/'. Empty when it maps to no drive, or when it
+// has no folder and there is no Windows directory (no home folder).
 QString ProfileFileNative(const QString& fileName);
 
 // The key's value, or `defaultValue` when the file, section or key is missing; at most
@@ -20,8 +21,9 @@ QString GetPrivateProfileString(const QString& section, const QString& key,
                                 const QString& fileName);
 
 // Sets the key, creating the file and the section as needed. False when the file cannot be
-// read or written (the old file is then left as it was) or the names cannot be written.
+// read or written (the old file is then left as it was) or the names cannot be written,
+// with the reason in *error when given.
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& fileName);
+                               const QString& fileName, QString* error = nullptr);
 
 }  // namespace brimlet::platform

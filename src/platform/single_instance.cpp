@@ -1,7 +1,6 @@
 #include "platform/single_instance.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -14,6 +13,7 @@
 
 #include <memory>
 
+#include "platform/runtime_dir.h"
 #include "platform/windows_dir.h"
 
 namespace brimlet::platform {
@@ -34,12 +34,11 @@ QByteArray userName() {
     return QByteArray::number(qulonglong(getuid()));
 }
 
-// The temporary folder is shared: a socket of this name that another user made is not this
-// user's copy, and is neither spoken to nor removed.
-bool ownedByAnotherUser(const QString& name) {
+// A socket of this name that another user made (root may put one into any folder) is not
+// this user's copy, and is neither spoken to nor removed.
+bool ownedByAnotherUser(const QString& path) {
     struct stat st {};
-    const QByteArray path = QFile::encodeName(QDir::tempPath() + '/' + name);
-    return ::lstat(path.constData(), &st) == 0 && st.st_uid != ::getuid();
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid != ::getuid();
 }
 
 // What percent-encoding leaves as it is, and '%' itself.
@@ -151,11 +150,15 @@ SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::serverName() {
+    // Never a name in the shared temporary folder, which another user could take first.
+    const QString dir = PrivateRuntimeDirectory();
+    if (dir.isEmpty())
+        return QString();
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(userName());
     hash.addData(QByteArrayView("\n"));
     hash.addData(WindowsDirectoryNative().toUtf8());
-    return "brimlet-" + QString::fromLatin1(hash.result().toHex().left(24));
+    return dir + "/brimlet-" + QString::fromLatin1(hash.result().toHex().left(24));
 }
 
 bool SingleInstance::askRunningCopy(const QString& name, const QByteArray& request) {
@@ -180,6 +183,12 @@ bool SingleInstance::claim(const StartRequest& request) {
     if (server_)
         return true;
     const QString name = serverName();
+    if (name.isEmpty()) {
+        qWarning(
+            "brimlet: no private folder for the single-instance socket (XDG_RUNTIME_DIR, "
+            "or run in the settings folder); later starts will not find this copy");
+        return true;
+    }
     const QByteArray bytes = EncodeStartRequest(request);
     if (askRunningCopy(name, bytes))
         return false;
@@ -187,7 +196,7 @@ bool SingleInstance::claim(const StartRequest& request) {
     // Two copies started at the same moment both find no server. The lock lets one of them
     // listen (or clear a server left behind by a copy that crashed) while the other waits,
     // then finds the winner's server.
-    QLockFile lock(QDir::tempPath() + '/' + name + ".lock");
+    QLockFile lock(name + ".lock");
     lock.setStaleLockTime(0);
     const bool locked = lock.tryLock(kLockMs);
     if (askRunningCopy(name, bytes))
@@ -201,15 +210,14 @@ bool SingleInstance::claim(const StartRequest& request) {
         if (!locked && askRunningCopy(name, bytes))
             return false;
         if (ownedByAnotherUser(name)) {
-            qWarning("brimlet: %s belongs to another user; running without it",
-                     qPrintable(QDir::tempPath() + '/' + name));
+            qWarning("brimlet: %s belongs to another user; running without it", qPrintable(name));
             return true;
         }
         QLocalServer::removeServer(name);
         listening = server->listen(name);
     }
     if (!listening) {
-        // No socket can be had (odd temp folder); run as the only copy without one.
+        // No socket can be had (a path too long for a socket); run as the only copy.
         qWarning("brimlet: cannot listen for later starts: %s", qPrintable(server->errorString()));
         return true;
     }

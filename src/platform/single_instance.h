@@ -4,9 +4,9 @@
 // socket; a later copy finds it there, hands over its request (the file it was given and its
 // activation token) and ends.
 //
-// The socket is made for its owner only, and a socket of the name that another user made is
-// never spoken to. The first copy still reads every request as outside input: one request
-// per connection, at most kMaxRequestBytes, in this form (LF line ends):
+// The socket lives in a folder of the user's own and is made for its owner only; a socket of
+// the name that another user made is never spoken to. The first copy still reads every request as
+// outside input: one request per connection, at most kMaxRequestBytes, in this form (LF line ends):
 //
 //   brimlet-start 1
 //   file <the file, UTF-8, percent-encoded>          (each of the three lines optional,
@@ -59,8 +59,9 @@ public:
     // answered and has been handed the request; this copy should end.
     bool claim(const StartRequest& request = {});
 
-    // The socket name: from the user and the native Windows directory, so that separate
-    // homes (XDG_CONFIG_HOME) never meet.
+    // The socket's path: in the user's private runtime folder (PrivateRuntimeDirectory), its
+    // name from the user and the native Windows directory, so that separate homes
+    // (XDG_CONFIG_HOME) never meet. Empty when there is no private folder.
     static QString serverName();
 
 signals:

@@ -7,8 +7,9 @@
 
 namespace brimlet::platform {
 
-// $XDG_CONFIG_HOME/brimlet (~/.config/brimlet when the variable is unset or not absolute),
-// created when it is missing.
+// $XDG_CONFIG_HOME/brimlet, created when it is missing; ~/.config/brimlet (the home folder
+// of drives::HomeDirectory) when the variable is unset, not absolute, or the folder cannot
+// be made there. Empty when there is no home folder either.
 QString WindowsDirectoryNative();
 
 // The same folder in DOS form ("C:\.config\brimlet"); empty when no drive holds it.

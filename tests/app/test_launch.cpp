@@ -5,7 +5,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "app/launch.h"
 #include "helpers/process_values.h"
@@ -22,6 +25,32 @@ class TestLaunch : public QObject {
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("QT_LOGGING_RULES", "brimlet.launch.info=true");
         return env;
+    }
+
+    // Starts the program (as the given user), ends it with SIGTERM once its window is up,
+    // and gives what it wrote on standard error.
+    static QByteArray runUntilTerminated(const QProcessEnvironment& env, uid_t uid = ::getuid(),
+                                         gid_t gid = ::getgid()) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory("/");
+        if (uid != ::getuid()) {
+            p.setChildProcessModifier([uid, gid] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                    ::_exit(127);
+            });
+        }
+        p.setReadChannel(QProcess::StandardError);
+        p.start(BRIMLET_EXE, {});
+        if (!p.waitForStarted())
+            return "not started";
+        QByteArray errors;
+        while (!errors.contains("window shown") && p.waitForReadyRead(10000))
+            errors += p.readAllStandardError();
+        ::kill(pid_t(p.processId()), SIGTERM);
+        if (!p.waitForFinished(10000))
+            p.kill();
+        return errors + p.readAllStandardError();
     }
 
 private slots:
@@ -97,6 +126,50 @@ private slots:
         QFile ini(config.path() + "/brimlet/BRIMLET.INI");
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QVERIFY(ini.readAll().contains("SelectMode=1"));
+    }
+
+    // Settings that cannot be saved: one line on standard error names the file and the
+    // system's reason, and nothing is written in its place.
+    void settingsThatCannotBeSavedAreReported() {
+        QTemporaryDir config;
+        const QString ini = config.path() + "/brimlet/BRIMLET.INI";
+        QVERIFY(QDir().mkpath(ini));  // a folder where the file should be
+        QProcessEnvironment env = envFor(config.path());
+        env.insert("HOME", "relative/home");
+        const QByteArray errors = runUntilTerminated(env);
+        QCOMPARE(errors.count("brimlet: the settings could not be saved"), 1);
+        QVERIFY2(errors.contains("brimlet: the settings could not be saved to " +
+                                 QFile::encodeName(ini) + ": Is a directory\n"),
+                 errors.constData());
+        QVERIFY(QFileInfo(ini).isDir());
+    }
+
+    // HOME unset: the home folder is the password database's, never "/". As a user who may
+    // not write there (nobody, whose home does not exist), the settings cannot be saved, and
+    // the line names the file in that home.
+    void homeUnsetTakesThePasswordDatabasesHome() {
+        if (::geteuid() != 0)
+            QSKIP("needs root to start the program as another user");
+        const passwd* nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        const QByteArray ini = QByteArray(nobody->pw_dir) + "/.config/brimlet/BRIMLET.INI";
+        if (QFileInfo::exists(QString::fromLocal8Bit(nobody->pw_dir)))
+            QSKIP("nobody's home exists here");
+        QVERIFY(!QFileInfo::exists("/.config/brimlet"));
+        QTemporaryDir runtime;
+        QVERIFY(::chown(QFile::encodeName(runtime.path()).constData(), nobody->pw_uid,
+                        nobody->pw_gid) == 0);
+        QProcessEnvironment env = envFor(QString());
+        env.remove("XDG_CONFIG_HOME");
+        env.remove("HOME");
+        env.remove("BRIMLET_DRIVES");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        const QByteArray errors = runUntilTerminated(env, nobody->pw_uid, nobody->pw_gid);
+        QCOMPARE(errors.count("brimlet: the settings could not be saved"), 1);
+        QVERIFY2(errors.contains("brimlet: the settings could not be saved to " + ini +
+                                 ": No such file or directory\n"),
+                 errors.constData());
+        QVERIFY(!QFileInfo::exists("/.config/brimlet"));
     }
 
     void separateHomesDoNotMeet() {

@@ -152,6 +152,28 @@ private slots:
         QVERIFY(after.contains("; a comment\r\n"));
     }
 
+    // Every drive of the map names a folder that is missing: no chooser has a folder to offer
+    // in place of the saved ones, which stay in the file; the other keys are written.
+    void drivesThatAreAllMissingKeepTheSavedFolders() {
+        const QByteArray paths =
+            "[Paths]\r\nCABFiles=C:\\cabs\r\nCABListFiles=C:\\lists\r\n"
+            "ExtractTo=D:\\out\r\n";
+        writeIni(paths + "\r\n[Settings]\r\nSelectMode=2\r\n");
+        const std::string missing =
+            "C=" + (c_ / "no-such-c").string() + ";D=" + (c_ / "no-such-d").string();
+        qputenv("BRIMLET_DRIVES", QByteArray::fromStdString(missing));
+        platform::DosDrives::instance().reset(drives::DriveMap::parse(missing));
+        platform::MessageSeamScope seam([](const auto&) { return platform::MessageAnswer::Ok; });
+        start();
+        QCOMPARE(w_->cabDir->path(), QString());
+        ctl_->selection->SetSelectMode(1);
+        stop();
+        const QByteArray after = readIni();
+        QVERIFY2(after.startsWith(paths), after.constData());
+        QVERIFY(after.contains("SelectMode=1\r\n"));
+        QVERIFY(after.contains("FileType=0\r\n"));
+    }
+
     void valuesThatAreNotTheListedNumbers_data() {
         QTest::addColumn<QByteArray>("value");
         QTest::newRow("text") << QByteArray("yes");

@@ -121,6 +121,15 @@ private slots:
             << "file://{C}/Odd%20Set/Gr%C3%BC%C3%9Fe%201.cab"
             << "" << 0 << "C:\\Odd Set"
             << "Grüße 1.cab" << L{"GRüßE 1.CAB"} << 2 << L{"Grüße 1.ccf"} << "";
+        // RFC 8089: "localhost" names this machine, as an empty host does.
+        QTest::newRow("file URI on localhost")
+            << "file://localhost{C}/Odd%20Set/Gr%C3%BC%C3%9Fe%201.cab"
+            << "" << 0 << "C:\\Odd Set"
+            << "Grüße 1.cab" << L{"GRüßE 1.CAB"} << 2 << L{"Grüße 1.ccf"} << "";
+        QTest::newRow("file URI on LOCALHOST")
+            << "FILE://LOCALHOST{C}/Disks/SET_01.CAB"
+            << "" << 0 << "C:\\Disks"
+            << "SET_01.CAB" << L{"SET_01.CAB"} << 2 << L{"SET_01.ccf"} << "";
         QTest::newRow("list file")
             << "{C}/Lists/SAVED.caf"
             << "" << 1 << "C:\\Lists"
@@ -153,6 +162,10 @@ private slots:
         QTest::newRow("file URI of another host") << "file://elsewhere.example/cabs/SET_01.CAB"
                                                   << "" << 0 << "C:\\"
                                                   << "" << L{} << 0 << L{} << "is not a local file";
+        QTest::newRow("file URI of a host named like localhost")
+            << "file://localhost.example{C}/Disks/SET_01.CAB"
+            << "" << 0 << "C:\\"
+            << "" << L{} << 0 << L{} << "is not a local file";
         QTest::newRow("not a local URI") << "https://example.org/SET_01.CAB"
                                          << "" << 0 << "C:\\"
                                          << "" << L{} << 0 << L{} << "is not a local file";

@@ -106,13 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                "%zu lines replaced by %zu (of %zu, now %zu)", removed, added, before.size(),
                written.size());
     if (removed == 1) {
-        // The key's line, changed in place: what comes before the value is kept.
+        // The key's line, changed in place: the file's spelling of the name, without its
+        // blanks, then '=' and the value.
         FUZZ_CHECK(added == 1, "a changed key line became %zu lines", added);
         const QByteArray& old = before[head];
         const QByteArray& line = written[head];
         const qsizetype eq = old.indexOf('=');
-        FUZZ_CHECK(eq >= 0 && line.startsWith(old.left(eq + 1)),
-                   "the text up to the value was not kept");
+        FUZZ_CHECK(eq >= 0 && line.startsWith(old.left(eq).trimmed() + '='),
+                   "the key's name was not kept");
     }
     return 0;
 }

@@ -120,12 +120,20 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("after");
 
+        // As Windows writes it: the key's line becomes KEY=VALUE, its blanks gone.
         QTest::newRow("replace in place, all else kept")
             << QByteArray("; top\r\n[Main]\r\nA=1\r\n  b = old \r\n;b=x\r\n[Other]\r\nb=2\r\n")
             << "Main"
             << "B"
-            << "new"
-            << QByteArray("; top\r\n[Main]\r\nA=1\r\n  b = new\r\n;b=x\r\n[Other]\r\nb=2\r\n");
+            << "new" << QByteArray("; top\r\n[Main]\r\nA=1\r\nb=new\r\n;b=x\r\n[Other]\r\nb=2\r\n");
+        QTest::newRow("replace drops the blanks after '='")
+            << QByteArray("[Settings]\r\nShowDOS= 1 \r\nTemporary = 0\r\n") << "Settings"
+            << "ShowDOS"
+            << "1" << QByteArray("[Settings]\r\nShowDOS=1\r\nTemporary = 0\r\n");
+        QTest::newRow("replace drops tabs around the name")
+            << QByteArray("[Main]\n\tA\t=\t1\t\n") << "Main"
+            << "A"
+            << "2" << QByteArray("[Main]\nA=2\n");
         QTest::newRow("replace keeps the file's spelling of the names")
             << QByteArray("[main]\nkey=1\n") << "MAIN"
             << "KEY"

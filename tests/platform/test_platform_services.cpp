@@ -28,7 +28,14 @@ class TestPlatformServices : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY(tmp_.isValid()); }
+    void initTestCase() {
+        QVERIFY(tmp_.isValid());
+        for (const QString& file : {tmp_.path() + "/a-file", tmp_.path() + "/blocked/brimlet"}) {
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+    }
 
     void windowsDirectory_data() {
         QTest::addColumn<QString>("xdg");  // null: unset
@@ -43,6 +50,16 @@ private slots:
                                           << "C:\\.config\\brimlet";
         QTest::newRow("relative is ignored") << "rel/cfg" << home + "/.config/brimlet"
                                              << "C:\\.config\\brimlet";
+        // One that cannot hold the folder is ignored too, rather than leaving the settings
+        // and the fallback folders on a path that does not exist.
+        QTest::newRow("a file is ignored") << tmp_.path() + "/a-file" << home + "/.config/brimlet"
+                                           << "C:\\.config\\brimlet";
+        QTest::newRow("below a file is ignored")
+            << tmp_.path() + "/a-file/cfg" << home + "/.config/brimlet"
+            << "C:\\.config\\brimlet";
+        QTest::newRow("a file named brimlet in it is ignored")
+            << tmp_.path() + "/blocked" << home + "/.config/brimlet"
+            << "C:\\.config\\brimlet";
         QTest::newRow("on no drive: no DOS form")
             << tmp_.path() + "/elsewhere" << tmp_.path() + "/elsewhere/brimlet"
             << "";

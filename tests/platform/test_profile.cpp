@@ -128,7 +128,7 @@ private slots:
         QVERIFY(WritePrivateProfileString("Window", "Left", "5", "BRIMLET.INI"));
         QVERIFY(WritePrivateProfileString("Extract", "To", "C:\\out", "BRIMLET.INI"));
         QCOMPARE(readAll(win_ + "/BRIMLET.INI"),
-                 QByteArray("; Brimlet settings\r\n[Main]\r\n  LastDir = D:\\new\r\nName=M\xFCller"
+                 QByteArray("; Brimlet settings\r\n[Main]\r\nLastDir=D:\\new\r\nName=M\xFCller"
                             "\r\n\r\n;[Old]\r\nAdded=1\r\n[Window]\r\nTop=10\r\nLeft=5\r\n\r\n"
                             "[Extract]\r\nTo=C:\\out\r\n"));
         QCOMPARE(entries(win_), QStringList{"BRIMLET.INI"});

@@ -58,7 +58,7 @@ class TestSingleInstance : public QObject {
         qputenv("XDG_CONFIG_HOME", (tmp_.path() + '/' + home).toUtf8());
         const QString name = SingleInstance::serverName();
         qputenv("XDG_CONFIG_HOME", saved);
-        return QDir::tempPath() + '/' + name;
+        return name;
     }
 
 private slots:
