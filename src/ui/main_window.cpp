@@ -263,7 +263,13 @@ QString MainWindow::droppableFile(const QMimeData* mime) const {
     const QList<QUrl> urls = mime->urls();
     if (urls.size() != 1 || !urls.front().isLocalFile())
         return QString();
-    const QString path = urls.front().toLocalFile();
+    // file://localhost/PATH is the file PATH (RFC 8089); a file of another host is not ours.
+    QUrl url = urls.front();
+    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        url.setHost(QString());
+    if (!url.host().isEmpty())
+        return QString();
+    const QString path = url.toLocalFile();
     return acceptsDrop_(path) ? path : QString();
 }
 

@@ -253,6 +253,10 @@ private slots:
         QTest::newRow("two cabinets")
             << QStringList{"file://{C}/Disks/SET_01.CAB", "file://{C}/Disks/SET_02.CAB"} << false
             << false << 0;
+        QTest::newRow("cabinet on localhost")
+            << QStringList{"file://localhost{C}/Disks/SET_02.CAB"} << false << true << 1;
+        QTest::newRow("cabinet on another host")
+            << QStringList{"file://otherhost{C}/Disks/SET_02.CAB"} << false << false << 0;
         QTest::newRow("a web address")
             << QStringList{"https://example.org/SET_01.CAB"} << false << false << 0;
         QTest::newRow("cabinet during a list read")
