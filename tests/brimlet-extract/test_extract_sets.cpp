@@ -1,8 +1,9 @@
 // Cabinet sets: chains listed with and without /A, files that span cabinets extracted whole
-// from either end, and missing parts.
+// from either end, missing parts, headers with empty disk labels.
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <map>
 
 #include "extract_fixture.h"
@@ -24,6 +25,8 @@ private slots:
     void wholeSetExtracted();
     void missingPart_data();
     void missingPart();
+    void emptyDiskLabels_data();
+    void emptyDiskLabels();
 
 private:
     QTemporaryDir tmp_;
@@ -246,6 +249,93 @@ void TestExtractSets::missingPart() {
     }
     // Nothing half-written is left: no spanning file, no temporary file.
     QCOMPARE(QDir(tmp.filePath("out")).entryList(QDir::Files | QDir::Hidden), extracted);
+}
+
+namespace {
+
+// Two cabinets; span.bin starts in the first and ends in the second.
+CabinetLayout twoPartSet() {
+    CabinetLayout s;
+    s.files = {file("head.txt", noise(20000, 11)), file("span.bin", noise(50000, 12)),
+               file("tail.txt", noise(10000, 13))};
+    s.splitSize = 45000;
+    s.cabinetNames = {"part_1.cab", "part_2.cab"};
+    return s;
+}
+
+// Writes the set into dir; false unless span.bin is the one file continued into the second.
+bool writeTwoParts(const CabinetLayout& s, const QString& dir,
+                   std::vector<CabinetImage>* images = nullptr) {
+    auto built = buildCabinetSet(s);
+    if (built.size() != 2 || built[1].layout.fileFolders.at(0) != 0xFFFD ||
+        built[0].layout.fileFolders.back() != 0xFFFE) {
+        return false;
+    }
+    if (images)
+        *images = built;
+    for (const auto& im : built)
+        writeFile(dir.toStdString() + "/" + im.name, im.bytes);
+    return true;
+}
+
+}  // namespace
+
+// Other writers leave the previous / next disk labels empty: the set is still a set, its
+// spanning file is listed and extracted from either part, with or without /A.
+void TestExtractSets::emptyDiskLabels_data() {
+    QTest::addColumn<int>("given");
+    QTest::addColumn<bool>("chain");
+    QTest::addColumn<QStringList>("listed");  // cabinet, then its files; "|" between cabinets
+    QTest::newRow("first alone") << 0 << false << QStringList{"part_1.cab", "head.txt", "span.bin"};
+    QTest::newRow("first, /A") << 0 << true << QStringList{"part_1.cab", "head.txt",   "span.bin",
+                                                           "|",          "part_2.cab", "tail.txt"};
+    QTest::newRow("second alone") << 1 << false
+                                  << QStringList{"part_2.cab", "span.bin", "tail.txt"};
+    QTest::newRow("second, /A") << 1 << true << QStringList{"part_2.cab", "span.bin", "tail.txt"};
+}
+
+void TestExtractSets::emptyDiskLabels() {
+    QFETCH(int, given);
+    QFETCH(bool, chain);
+    QFETCH(QStringList, listed);
+    QTemporaryDir tmp;
+    CabinetLayout s = twoPartSet();
+    s.emptyDiskLabels = true;
+    std::vector<CabinetImage> images;
+    QVERIFY(writeTwoParts(s, tmp.path(), &images));
+    // The labels are empty indeed: the next name is followed by two NULs.
+    QVERIFY(images[0].bytes.find(std::string("part_2.cab\0\0", 12)) != std::string::npos);
+    QVERIFY(images[1].bytes.find(std::string("part_1.cab\0\0", 12)) != std::string::npos);
+    const QString cab = tmp.filePath(QString::fromStdString(s.cabinetNames[size_t(given)]));
+    const QStringList chainArg = chain ? QStringList{"/A"} : QStringList{};
+
+    ToolRun list = runTool(QStringList{"/D"} + chainArg + QStringList{cab});
+    QCOMPARE(list.exitCode, 0);
+    QVERIFY2(list.err.isEmpty(), list.err);
+    QStringList got;
+    for (const ListedCabinet& c : convertListing(list.out)) {
+        if (!got.isEmpty())
+            got << "|";
+        got << c.name << c.files;
+    }
+    QCOMPARE(got, listed);
+
+    const QString out = tmp.filePath("out");
+    ToolRun run = runTool(QStringList{"/E", "/L", out} + chainArg + QStringList{cab});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.isEmpty(), run.err);
+    QStringList expected;
+    for (const QString& name : listed) {
+        if (name.endsWith(".cab") || name == "|")
+            continue;
+        expected << name;
+        const auto& f = *std::find_if(s.files.begin(), s.files.end(), [&](const CabFile& c) {
+            return c.name == name.toStdString();
+        });
+        QVERIFY2(readFile((out + "/" + name).toStdString()) == f.data, qPrintable(name));
+    }
+    expected.sort();
+    QCOMPARE(entriesBelow(out), expected);
 }
 
 QTEST_GUILESS_MAIN(TestExtractSets)

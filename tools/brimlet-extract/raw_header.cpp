@@ -65,9 +65,12 @@ private:
 };
 
 // A NUL-terminated string of at most 255 bytes, as libmspack reads one: 256 bytes are read,
-// and after a string that is not terminated in them the position stays after them.
+// and after a string that is not terminated in them the position stays after them. An empty
+// string is refused (the position stays after the 256 bytes) unless `emptyAllowed`:
+// libmspack's cabd_read_string() takes an empty disk label of the previous or next cabinet
+// (other writers leave them empty) and refuses an empty cabinet or file name.
 enum class Text { Ok, Missing, Unterminated, Empty };
-Text readString(Reader& in, std::string& out) {
+Text readString(Reader& in, std::string& out, bool emptyAllowed = false) {
     unsigned char buf[256];
     const uint64_t start = in.pos();
     size_t n = in.read(buf, sizeof buf);
@@ -82,7 +85,7 @@ Text readString(Reader& in, std::string& out) {
     }
     size_t len = size_t(static_cast<const unsigned char*>(nul) - buf);
     out.assign(reinterpret_cast<const char*>(buf), len);
-    if (len == 0)
+    if (len == 0 && !emptyAllowed)
         return Text::Empty;
     in.seek(start + len + 1);
     return Text::Ok;
@@ -152,12 +155,15 @@ std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, b
     for (uint16_t flag : {uint16_t(0x0001), uint16_t(0x0002)}) {
         if (!(flags & flag))
             continue;
-        for (int i = 0; i < 2; ++i) {  // cabinet name and disk label
-            if (readString(in, text) != Text::Ok) {
-                why = std::string("the name of the ") + (flag == 1 ? "previous" : "next") +
-                      " cabinet or its disk is empty, too long or cut off";
-                return std::nullopt;
-            }
+        const char* which = flag == 1 ? "previous" : "next";
+        if (readString(in, text) != Text::Ok) {
+            why =
+                std::string("the name of the ") + which + " cabinet is empty, too long or cut off";
+            return std::nullopt;
+        }
+        if (readString(in, text, true) != Text::Ok) {
+            why = std::string("the disk label of the ") + which + " cabinet is too long or cut off";
+            return std::nullopt;
         }
     }
     raw.folders.reserve(raw.folderCount);
