@@ -1,5 +1,5 @@
 // Cabinet sets: chains listed with and without /A, files that span cabinets extracted whole
-// from either end, missing parts, headers with empty disk labels.
+// from either end, missing parts, headers with empty disk labels, parts that disagree.
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +27,8 @@ private slots:
     void missingPart();
     void emptyDiskLabels_data();
     void emptyDiskLabels();
+    void disagreeingParts_data();
+    void disagreeingParts();
 
 private:
     QTemporaryDir tmp_;
@@ -336,6 +338,52 @@ void TestExtractSets::emptyDiskLabels() {
     }
     expected.sort();
     QCOMPARE(entriesBelow(out), expected);
+}
+
+// The second part gives span.bin another size than the first: listed once from either part,
+// with a warning that names it and both cabinets.
+void TestExtractSets::disagreeingParts_data() {
+    QTest::addColumn<int>("given");
+    QTest::addColumn<uint32_t>("secondSize");
+    QTest::addColumn<QStringList>("listed");  // every file listed, in listing order
+    QTest::addColumn<QString>("warning");
+    const QString more =
+        "span.bin: the cabinets disagree about its size: 50,000 bytes in "
+        "part_1.cab, 99,000 in part_2.cab";
+    const QString less =
+        "span.bin: the cabinets disagree about its size: 50,000 bytes in "
+        "part_1.cab, 40,000 in part_2.cab";
+    QTest::newRow("more in the second, from the first")
+        << 0 << 99000u << QStringList{"head.txt", "span.bin", "tail.txt"} << more;
+    QTest::newRow("more in the second, from the second")
+        << 1 << 99000u << QStringList{"span.bin", "tail.txt"} << more;
+    QTest::newRow("less in the second, from the first")
+        << 0 << 40000u << QStringList{"head.txt", "span.bin", "tail.txt"} << less;
+    QTest::newRow("less in the second, from the second")
+        << 1 << 40000u << QStringList{"span.bin", "tail.txt"} << less;
+}
+
+void TestExtractSets::disagreeingParts() {
+    QFETCH(int, given);
+    QFETCH(uint32_t, secondSize);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, warning);
+    QTemporaryDir tmp;
+    CabinetLayout s = twoPartSet();
+    std::vector<CabinetImage> images;
+    QVERIFY(writeTwoParts(s, tmp.path(), &images));
+    putU32(images[1].bytes, images[1].layout.fileEntries[0], secondSize);
+    writeFile(tmp.filePath("part_2.cab").toStdString(), images[1].bytes);
+
+    const QString cab = tmp.filePath(QString::fromStdString(s.cabinetNames[size_t(given)]));
+    ToolRun list = runTool({"/A", "/D", cab});
+    QCOMPARE(list.exitCode, 0);
+    QStringList got;
+    for (const ListedCabinet& c : convertListing(list.out))
+        got << c.files;
+    QCOMPARE(got, listed);
+    QCOMPARE(list.errLines().size(), 1);
+    QVERIFY2(list.errLines()[0].startsWith("brimlet-extract: warning: " + warning), list.err);
 }
 
 QTEST_GUILESS_MAIN(TestExtractSets)

@@ -83,7 +83,11 @@ std::optional<std::string> CabinetSet::unreadable(const mscabd_file& f) const {
     const bool mayGoOn =
         (f.folder == firstFolder() && hasPrevious()) || (f.folder == lastFolder() && hasNext());
     const uint64_t most = uint64_t(f.folder->num_blocks) * 32768;
-    if (!mayGoOn && uint64_t(f.offset) + f.length > most) {
+    // A spanning file whose parts disagree is taken at the larger size, which its folder may
+    // not hold: it is listed (its warning names both cabinets), and extraction says why it
+    // fails.
+    const bool disputed = disagreements_.count(&f) > 0;
+    if (!mayGoOn && !disputed && uint64_t(f.offset) + f.length > most) {
         return "its data (" + groupedCount(f.length) + " bytes at " + groupedCount(f.offset) +
                ") lies beyond the end of its folder, which holds at most " + groupedCount(most) +
                " bytes";

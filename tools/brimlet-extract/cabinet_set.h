@@ -64,6 +64,11 @@ public:
     // first cabinet that libmspack replaced are mapped onto their new entries in `remap`.
     std::optional<std::string> prependPrevious(
         std::unordered_map<mscabd_file*, mscabd_file*>& remap);
+    // For a listing that starts in a cabinet continued from an earlier one: the earlier
+    // cabinet's header is read (it is not merged), and a spanning file whose records there
+    // disagree with the first cabinet's is warned about as if the two were merged. Nothing
+    // when that cabinet is missing or not the one before.
+    void compareWithPrevious();
     // An error naming shownName when right cannot follow left in one set.
     static std::optional<std::string> checkNeighbours(const CabinetPart& left,
                                                       const CabinetPart& right,

@@ -88,4 +88,30 @@ void CabinetSet::reconcileSpans(CabinetPart& left, const std::vector<mscabd_file
     }
 }
 
+void CabinetSet::compareWithPrevious() {
+    if (!hasPrevious())
+        return;
+    const RawHeader* head = raw(front());
+    if (!head || !head->continuesFromPrevious())
+        return;
+    std::unique_ptr<CabinetPart> left;
+    if (openPart(front().cab->prevname, left))
+        return;
+    if (!checkNeighbours(*left, front(), left->diskName)) {
+        mscabd_folder* last = left->cab->folders;
+        while (last->next)
+            last = last->next;
+        std::vector<mscabd_file*> span;
+        for (mscabd_file* f : left->files) {
+            if (f->folder == last)
+                span.push_back(f);
+        }
+        reconcileSpans(*left, span, front());
+        for (mscabd_file* f : span)
+            disagreements_.erase(f);
+    }
+    seen_.pop_back();
+    cabd_->close(cabd_.get(), left->cab);
+}
+
 }  // namespace brimlet::tool
