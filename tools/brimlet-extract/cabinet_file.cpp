@@ -12,6 +12,7 @@
 #include "cabinet_set.h"
 #include "listing.h"
 #include "name_text.h"
+#include "raw_header.h"
 #include "unique_fd.h"
 
 namespace fs = std::filesystem;
@@ -27,45 +28,22 @@ std::vector<mscabd_file*> listOf(mscabd_cabinet* cab) {
     return files;
 }
 
-bool beginsWithSignature(int fd) {
-    char sig[4];
-    return ::pread(fd, sig, 4, 0) == 4 && std::memcmp(sig, "MSCF", 4) == 0;
-}
-
-uint16_t le16(const unsigned char* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-// Whether the 36 bytes at `at` can be the header of a cabinet inside a file of `size` bytes:
-// version 1.3, known flags, at least one folder and one file, a file list after the folder
-// entries and inside the cabinet, and a cabinet that fits in the file.
-bool plausibleHeader(const unsigned char* h, uint64_t at, uint64_t size) {
-    const uint32_t cabinetSize = le32(h + 8);
-    const uint32_t filesAt = le32(h + 16);
-    const uint16_t folders = le16(h + 26);
-    const uint16_t files = le16(h + 28);
-    const uint16_t flags = le16(h + 30);
-    return h[24] == 3 && h[25] == 1 && (flags & ~0x0007) == 0 && folders > 0 && files > 0 &&
-           filesAt >= 36 + 8u * folders && filesAt < cabinetSize && at + cabinetSize <= size;
-}
-
 }  // namespace
 
-std::optional<uint64_t> CabinetSet::findEmbedded(const std::string& native, uint64_t size) {
+CabinetSet::Search CabinetSet::findEmbedded(const std::string& native, uint64_t size,
+                                            uint64_t from) {
+    Search result;
     UniqueFd fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid())
-        return std::nullopt;
+        return result;
     constexpr size_t kChunk = 1 << 20;
     constexpr size_t kHeader = 36;
     std::vector<unsigned char> buf(kChunk + kHeader);
-    for (uint64_t at = 0; at < size; at += kChunk) {
+    for (uint64_t at = from; at < size; at += kChunk) {
         // Each chunk reads the 36 bytes after it too, so no header is cut in two.
         ssize_t got = ::pread(fd.get(), buf.data(), buf.size(), off_t(at));
         if (got <= 0)
-            return std::nullopt;
+            return result;
         const size_t n = size_t(got);
         const size_t scan = std::min(n, kChunk);
         for (size_t i = 0; i + 4 <= n && i < scan; ++i) {
@@ -75,22 +53,33 @@ std::optional<uint64_t> CabinetSet::findEmbedded(const std::string& native, uint
             i = size_t(static_cast<const unsigned char*>(hit) - buf.data());
             if (i + kHeader > n || std::memcmp(buf.data() + i, "MSCF", 4) != 0)
                 continue;
-            if (!plausibleHeader(buf.data() + i, at + i, size))
+            const HeaderCheck check = checkFixedHeader(buf.data() + i, size - (at + i));
+            if (check == HeaderCheck::NotAHeader)
                 continue;
-            // The last word is libmspack's: it reads the whole header and file list.
+            // The last word is libmspack's: it reads the whole header and file list. A
+            // cabinet cut short after its file list can still be listed.
             const std::string name = windowName(native, at + i);
             if (mscabd_cabinet* cab = cabd_->open(cabd_.get(), name.c_str())) {
                 cabd_->close(cabd_.get(), cab);
-                return at + i;
+                result.found = at + i;
+                return result;
             }
+            if (check == HeaderCheck::CutShort && !result.cut)
+                result.cut = at + i;
         }
     }
-    return std::nullopt;
+    return result;
 }
 
-std::string CabinetSet::describeNonCabinet(const std::string& native, uint64_t size) {
+std::string CabinetSet::describeNonCabinet(const std::string& native, uint64_t size,
+                                           const std::string& falseHeader) {
     if (size == 0)
         return "the file is empty";
+    const std::string bytes = groupedCount(size) + (size == 1 ? " byte" : " bytes");
+    if (!falseHeader.empty()) {
+        return "a file of " + bytes + " that begins with MSCF but not with a cabinet header (" +
+               falseHeader + "), with no cabinet inside it";
+    }
     UniqueFd fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
     unsigned char head[4096];
     ssize_t n = fd.valid() ? ::pread(fd.get(), head, sizeof head, 0) : -1;
@@ -99,9 +88,96 @@ std::string CabinetSet::describeNonCabinet(const std::string& native, uint64_t s
         const unsigned char c = head[i];
         text = c == '\t' || c == '\n' || c == '\r' || c >= 0x20;
     }
-    std::string what = text ? "a text file of " : "a file of ";
-    what += groupedCount(size) + (size == 1 ? " byte" : " bytes");
-    return what + ", with no cabinet header at its start or inside it";
+    return (text ? "a text file of " : "a file of ") + bytes +
+           ", with no cabinet header at its start or inside it";
+}
+
+// A file that begins with a header that passes the checks is a cabinet (also when it is cut
+// short), and nothing is searched. Any other file is searched for the first cabinet inside
+// it; one that begins with MSCF but fails the checks is taken as it is only when nothing is
+// found and libmspack reads it.
+std::optional<std::string> CabinetSet::locate(CabinetPart& part, const std::string& shownName) {
+    UniqueFd fd(::open(part.native.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
+        return shownName + ": cannot open cabinet (" + std::strerror(errno) + ")";
+    unsigned char h[36];
+    const ssize_t n = ::pread(fd.get(), h, sizeof h, 0);
+    const bool signature = n >= 4 && std::memcmp(h, "MSCF", 4) == 0;
+    std::string falseHeader;
+    if (signature &&
+        (n < 36 || checkFixedHeader(h, part.fileSize, &falseHeader) != HeaderCheck::NotAHeader)) {
+        return std::nullopt;
+    }
+    const Search search = findEmbedded(part.native, part.fileSize, signature ? 1 : 0);
+    if (search.found) {
+        part.base = *search.found;
+        return std::nullopt;
+    }
+    if (search.cut) {
+        auto raw = readRawHeader(part.native, *search.cut, false);
+        const std::string size = raw ? " of " + groupedCount(raw->cabinetSize) : "";
+        return shownName + ": cannot read the cabinet: the cabinet at byte " +
+               groupedCount(*search.cut) + " is cut short (" +
+               groupedCount(part.fileSize - *search.cut) + size + " bytes)";
+    }
+    if (signature) {
+        if (mscabd_cabinet* cab = cabd_->open(cabd_.get(), part.native.c_str())) {
+            cabd_->close(cabd_.get(), cab);
+            return std::nullopt;
+        }
+    }
+    return shownName +
+           ": not a cabinet: " + describeNonCabinet(part.native, part.fileSize, falseHeader);
+}
+
+// Entries libmspack dropped, each named.
+void CabinetSet::nameDamaged(CabinetPart& part, const RawHeader& raw,
+                             const std::string& shownName) {
+    for (const RawEntry& e : raw.entries) {
+        if (e.readable())
+            continue;
+        std::string shown = displayName(e.name, e.attribs & MSCAB_ATTRIB_UTF_NAME);
+        if (shown.size() > 60)
+            shown = shown.substr(0, 60) + "...";
+        if (shown.empty())
+            shown = "(no name)";
+        std::string warning = shown;
+        warning += " (in " + shownName + "): its entry " + e.fault + "; skipped";
+        warnings_.push_back(std::move(warning));
+        part.damaged.push_back(DamagedEntry{shown, "its entry in " + shownName + " " + e.fault});
+    }
+}
+
+// libmspack reads the header; where it refuses entries (an empty name, a bad folder index),
+// it rejects the whole cabinet, and the header is read again in salvage mode without them.
+// Salvage mode is for reading headers only: it would also let extraction ignore bad
+// checksums.
+std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::string& shownName) {
+    part.path = windowName(part.native, part.base);
+    part.cab = cabd_->open(cabd_.get(), part.path.c_str());
+    const int code = part.cab ? MSPACK_ERR_OK : cabd_.lastError();
+    std::string why;
+    if (code == MSPACK_ERR_DATAFORMAT) {
+        part.raw = readRawHeader(part.native, part.base, true, &why);
+        part.rawRead = true;
+        cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 1);
+        part.cab = cabd_->open(cabd_.get(), part.path.c_str());
+        cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 0);
+        if (part.raw)
+            nameDamaged(part, *part.raw, shownName);
+    }
+    if (part.cab)
+        return std::nullopt;
+    if (!part.rawRead) {
+        part.raw = readRawHeader(part.native, part.base, true, &why);
+        part.rawRead = true;
+    }
+    if (part.raw) {
+        why = part.damaged.size() == part.raw->fileCount
+                  ? "none of its " + groupedCount(part.raw->fileCount) + " file entries can be read"
+                  : std::string(mspackErrorText(code));
+    }
+    return shownName + ": cannot read the cabinet: " + why;
 }
 
 std::optional<std::string> CabinetSet::openNative(const fs::path& native,
@@ -123,71 +199,19 @@ std::optional<std::string> CabinetSet::openNative(const fs::path& native,
     part->native = native.string();
     part->diskName = native.filename().string();
     part->fileSize = uint64_t(st.st_size);
-    {
-        UniqueFd fd(::open(part->native.c_str(), O_RDONLY | O_CLOEXEC));
-        if (!fd.valid())
-            return shownName + ": cannot open cabinet (" + std::strerror(errno) + ")";
-        if (!beginsWithSignature(fd.get())) {
-            // An installer or a disk image: the first cabinet inside it stands for the file.
-            auto found = findEmbedded(part->native, part->fileSize);
-            if (!found)
-                return shownName +
-                       ": not a cabinet: " + describeNonCabinet(part->native, part->fileSize);
-            part->base = *found;
-        }
-    }
-    part->path = windowName(part->native, part->base);
-    part->cab = cabd_->open(cabd_.get(), part->path.c_str());
-    int code = part->cab ? MSPACK_ERR_OK : cabd_.lastError();
-    bool salvaged = false;
-    if (code == MSPACK_ERR_DATAFORMAT) {
-        // Entries libmspack cannot take (an empty name, a bad folder index) reject the whole
-        // cabinet; read it again without them. Salvage mode is for reading headers only: it
-        // would also let extraction ignore bad checksums.
-        cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 1);
-        part->cab = cabd_->open(cabd_.get(), part->path.c_str());
-        cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 0);
-        salvaged = part->cab != nullptr;
-    }
-    // Entries libmspack dropped, each named.
-    auto nameDamaged = [&](const RawHeader& raw) {
-        for (const RawEntry& e : raw.entries) {
-            if (e.readable())
-                continue;
-            std::string shown = displayName(e.name, e.attribs & MSCAB_ATTRIB_UTF_NAME);
-            if (shown.size() > 60)
-                shown = shown.substr(0, 60) + "...";
-            if (shown.empty())
-                shown = "(no name)";
-            std::string warning = shown;
-            warning += " (in " + shownName + "): its entry " + e.fault + "; skipped";
-            warnings_.push_back(std::move(warning));
-            part->damaged.push_back(
-                DamagedEntry{shown, "its entry in " + shownName + " " + e.fault});
-        }
-    };
-    if (!part->cab) {
-        std::string why;
-        auto raw = readRawHeader(part->native, part->base, true, &why);
-        if (raw) {
-            nameDamaged(*raw);
-            why = part->damaged.size() == raw->entries.size()
-                      ? "none of its " + groupedCount(raw->entries.size()) +
-                            " file entries can be read"
-                      : std::string(mspackErrorText(code));
-        }
-        return shownName + ": cannot read the cabinet: " + why;
-    }
-    if (salvaged) {
-        part->raw = readRawHeader(part->native, part->base, true);
-        part->rawRead = true;
-        if (part->raw)
-            nameDamaged(*part->raw);
-    }
+    if (auto error = locate(*part, shownName))
+        return error;
+    if (auto error = readHeader(*part, shownName))
+        return error;
     if (auto head = part->rawRead ? part->raw : readRawHeader(part->native, part->base, false)) {
         part->headerSize = head->cabinetSize;
         part->rawFolders = head->folders;
         part->dataReserve = head->dataReserve;
+    }
+    if (part->base > 0 && part->base + part->headerSize > part->fileSize) {
+        warnings_.push_back(shownName + ": the cabinet at byte " + groupedCount(part->base) +
+                            " is cut short (" + groupedCount(part->fileSize - part->base) + " of " +
+                            groupedCount(part->headerSize) + " bytes)");
     }
     part->files = listOf(part->cab);
     seen_.push_back(id);

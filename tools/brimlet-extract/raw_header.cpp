@@ -93,6 +93,39 @@ Text readString(Reader& in, std::string& out, bool emptyAllowed = false) {
 
 }  // namespace
 
+FixedHeader decodeFixedHeader(const unsigned char* h) {
+    FixedHeader f;
+    f.cabinetSize = u32(h + 8);
+    f.filesAt = u32(h + 16);
+    f.versionMinor = h[24];
+    f.versionMajor = h[25];
+    f.folderCount = u16(h + 26);
+    f.fileCount = u16(h + 28);
+    f.flags = u16(h + 30);
+    return f;
+}
+
+HeaderCheck checkFixedHeader(const unsigned char* h, uint64_t room, std::string* why) {
+    const FixedHeader f = decodeFixedHeader(h);
+    const char* fault = nullptr;
+    if (f.versionMajor != 1 || f.versionMinor != 3)
+        fault = "its version is not 1.3";
+    else if ((f.flags & ~0x0007) != 0)
+        fault = "it has unknown flags";
+    else if (f.folderCount == 0)
+        fault = "the header lists no folders";
+    else if (f.fileCount == 0)
+        fault = "the header lists no files";
+    else if (f.filesAt < 36 + 8u * f.folderCount || f.filesAt >= f.cabinetSize)
+        fault = "its file list would lie outside the cabinet";
+    if (fault) {
+        if (why)
+            *why = fault;
+        return HeaderCheck::NotAHeader;
+    }
+    return f.cabinetSize <= room ? HeaderCheck::Whole : HeaderCheck::CutShort;
+}
+
 bool RawHeader::continuesFromPrevious() const {
     for (const RawEntry& e : entries) {
         if (e.readable() && e.fromPrevious())
@@ -108,6 +141,45 @@ const RawEntry* RawHeader::findSame(uint32_t offset, uint32_t length, const char
     }
     return nullptr;
 }
+
+namespace {
+
+// The file entries, as libmspack reads them. False where it would refuse the header, with
+// `why`.
+bool readEntries(Reader& in, RawHeader& raw, uint64_t size, std::string& why) {
+    raw.entries.reserve(raw.fileCount);
+    for (unsigned i = 0; i < raw.fileCount; ++i) {
+        unsigned char e[16];
+        RawEntry entry;
+        if (in.read(e, 16) != 16) {
+            why = "the file ends inside the file list (at entry " + std::to_string(i + 1) + " of " +
+                  std::to_string(raw.fileCount) + ") (a file of " + std::to_string(size) +
+                  " bytes)";
+            return false;
+        }
+        entry.length = u32(e);
+        entry.offset = u32(e + 4);
+        entry.folderIndex = u16(e + 8);
+        entry.attribs = u16(e + 14);
+        const Text name = readString(in, entry.name);
+        if (entry.folderIndex < 0xFFFD && entry.folderIndex >= raw.folderCount) {
+            entry.fault = "names folder index " + std::to_string(entry.folderIndex) +
+                          ", but the cabinet has " + std::to_string(raw.folderCount) +
+                          (raw.folderCount == 1 ? " folder" : " folders");
+        } else if (name == Text::Missing) {
+            entry.fault = "has no name: the cabinet ends there";
+        } else if (name == Text::Empty) {
+            entry.fault = "has an empty name";
+        } else if (name == Text::Unterminated) {
+            entry.fault = entry.name.size() < 256 ? "has a name that runs to the end of the cabinet"
+                                                  : "has a name of more than 255 bytes";
+        }
+        raw.entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+}  // namespace
 
 std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, bool entries,
                                        std::string* failure) {
@@ -131,18 +203,18 @@ std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, b
         why = "no cabinet signature";
         return std::nullopt;
     }
+    const FixedHeader fixed = decodeFixedHeader(h);
     RawHeader raw;
-    raw.cabinetSize = u32(h + 8);
-    raw.folderCount = u16(h + 26);
-    raw.fileCount = u16(h + 28);
-    const uint16_t flags = u16(h + 30);
+    raw.cabinetSize = fixed.cabinetSize;
+    raw.folderCount = fixed.folderCount;
+    raw.fileCount = fixed.fileCount;
     if (raw.folderCount == 0 || raw.fileCount == 0) {
         why = raw.folderCount == 0 ? "the header lists no folders" : "the header lists no files";
         return std::nullopt;
     }
     const std::string ofSize = " (a file of " + std::to_string(size) + " bytes)";
     size_t folderReserve = 0;
-    if (flags & 0x0004) {
+    if (fixed.flags & 0x0004) {
         unsigned char r[4];
         if (in.read(r, 4) != 4 || !in.skip(u16(r))) {
             why = "the file ends inside the header's reserved area" + ofSize;
@@ -153,7 +225,7 @@ std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, b
     }
     std::string text;
     for (uint16_t flag : {uint16_t(0x0001), uint16_t(0x0002)}) {
-        if (!(flags & flag))
+        if (!(fixed.flags & flag))
             continue;
         const char* which = flag == 1 ? "previous" : "next";
         if (readString(in, text) != Text::Ok) {
@@ -176,36 +248,8 @@ std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, b
         }
         raw.folders.push_back(RawFolder{u32(f), u16(f + 4), u16(f + 6)});
     }
-    if (!entries)
-        return raw;
-    raw.entries.reserve(raw.fileCount);
-    for (unsigned i = 0; i < raw.fileCount; ++i) {
-        unsigned char e[16];
-        if (in.read(e, 16) != 16) {
-            why = "the file ends inside the file list (at entry " + std::to_string(i + 1) + " of " +
-                  std::to_string(raw.fileCount) + ")" + ofSize;
-            return std::nullopt;
-        }
-        RawEntry entry;
-        entry.length = u32(e);
-        entry.offset = u32(e + 4);
-        entry.folderIndex = u16(e + 8);
-        entry.attribs = u16(e + 14);
-        const Text name = readString(in, entry.name);
-        if (entry.folderIndex < 0xFFFD && entry.folderIndex >= raw.folderCount) {
-            entry.fault = "names folder index " + std::to_string(entry.folderIndex) +
-                          ", but the cabinet has " + std::to_string(raw.folderCount) +
-                          (raw.folderCount == 1 ? " folder" : " folders");
-        } else if (name == Text::Missing) {
-            entry.fault = "has no name: the cabinet ends there";
-        } else if (name == Text::Empty) {
-            entry.fault = "has an empty name";
-        } else if (name == Text::Unterminated) {
-            entry.fault = entry.name.size() < 256 ? "has a name that runs to the end of the cabinet"
-                                                  : "has a name of more than 255 bytes";
-        }
-        raw.entries.push_back(std::move(entry));
-    }
+    if (entries && !readEntries(in, raw, size, why))
+        return std::nullopt;
     return raw;
 }
 

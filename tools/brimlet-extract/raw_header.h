@@ -17,6 +17,26 @@
 
 namespace brimlet::tool {
 
+// The fixed 36 bytes of a cabinet header (CFHEADER).
+struct FixedHeader {
+    uint32_t cabinetSize = 0;  // cbCabinet
+    uint32_t filesAt = 0;      // coffFiles
+    uint16_t folderCount = 0;
+    uint16_t fileCount = 0;
+    uint16_t flags = 0;
+    uint8_t versionMinor = 0;
+    uint8_t versionMajor = 0;
+};
+FixedHeader decodeFixedHeader(const unsigned char* h);
+
+// What 36 bytes that begin with `MSCF` are, `room` bytes before the end of the file: not a
+// cabinet header, the header of a cabinet that fits in the file, or of one cut short there.
+// A header passes with version 1.3, known flags, at least one folder and one file, and a
+// file list after the folder entries and inside the cabinet. `why`, when given, says which
+// check failed.
+enum class HeaderCheck { NotAHeader, Whole, CutShort };
+HeaderCheck checkFixedHeader(const unsigned char* h, uint64_t room, std::string* why = nullptr);
+
 struct RawEntry {
     uint32_t length = 0;
     uint32_t offset = 0;
