@@ -288,6 +288,34 @@ std::vector<std::pair<const char*, HeaderCase>> headerCases() {
                               1,
                               {},
                               "setup.exe: cannot read the cabinet: the cabinet at byte"});
+    // The entries after a name of more than 255 bytes are read where that name ends.
+    c.emplace_back("name of 300 bytes, entries after it",
+                   HeaderCase{[](const std::string& dir) {
+                                  CabinetLayout s = threeFiles();
+                                  s.files.insert(s.files.begin() + 1,
+                                                 file(std::string(300, 'n'), "long"));
+                                  writeFile(dir + "/long.cab", buildCabinet(s));
+                                  return std::string("long.cab");
+                              },
+                              0, three,
+                              "warning: " + QString(60, 'n') +
+                                  "... (in long.cab): its entry has a name of more than 255 bytes",
+                              1, three, QString(60, 'n') + "...: cannot be extracted"});
+    // A name that does not end before the data: nothing after it can be read.
+    c.emplace_back("name running into the data, entries after it",
+                   HeaderCase{[](const std::string& dir) {
+                                  CabinetLayout s = threeFiles();
+                                  s.files[1].terminateName = false;
+                                  s.files[1].name = std::string(300, 'n');
+                                  writeFile(dir + "/long.cab", buildCabinet(s));
+                                  return std::string("long.cab");
+                              },
+                              0,
+                              {"one.txt"},
+                              "the header is damaged after it",
+                              1,
+                              {"one.txt"},
+                              "the header is damaged after it"});
     return c;
 }
 

@@ -151,7 +151,7 @@ void CabinetSet::nameDamaged(CabinetPart& part, const RawHeader& raw,
 // libmspack reads the header; where it refuses entries (an empty name, a bad folder index),
 // it rejects the whole cabinet, and the header is read again in salvage mode without them.
 // Salvage mode is for reading headers only: it would also let extraction ignore bad
-// checksums.
+// checksums. Names it cannot read are skipped as the raw header says (NameSkip).
 std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::string& shownName) {
     part.path = windowName(part.native, part.base);
     part.cab = cabd_->open(cabd_.get(), part.path.c_str());
@@ -160,9 +160,12 @@ std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::
     if (code == MSPACK_ERR_DATAFORMAT) {
         part.raw = readRawHeader(part.native, part.base, true, &why);
         part.rawRead = true;
+        if (part.raw)
+            cabd_.setNameSkips(part.raw->nameSkips);
         cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 1);
         part.cab = cabd_->open(cabd_.get(), part.path.c_str());
         cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 0);
+        cabd_.setNameSkips({});
         if (part.raw)
             nameDamaged(part, *part.raw, shownName);
     }
@@ -173,7 +176,7 @@ std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::
         part.rawRead = true;
     }
     if (part.raw) {
-        why = part.damaged.size() == part.raw->fileCount
+        why = part.damaged.size() + part.raw->lostEntries == part.raw->fileCount
                   ? "none of its " + groupedCount(part.raw->fileCount) + " file entries can be read"
                   : std::string(mspackErrorText(code));
     }

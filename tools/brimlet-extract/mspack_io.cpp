@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdarg>
@@ -233,6 +234,8 @@ struct ReadHandle {
     off_t bufStart = 0;
     size_t bufLen = 0;
     std::vector<char> buf;
+    std::vector<NameSkip> skips;  // see NameSkip
+    bool zeros = false;           // past a name after which no entry can be read
 };
 
 struct SinkHandle {
@@ -255,6 +258,7 @@ struct IoSystem {
     mspack_system table;  // first member: libmspack passes &table as `self`
     OutputSink* output = nullptr;
     SinkHandle sinkHandle;
+    std::vector<NameSkip> skips;  // given to the cabinets opened for reading
 };
 
 namespace {
@@ -294,6 +298,7 @@ mspack_file* ioOpen(mspack_system* self, const char* filename, int mode) {
     handle->base = base;
     handle->size = st.st_size - base;
     handle->buf.resize(kReadBuffer);
+    handle->skips = sys->skips;
     // Ownership passes to libmspack until ioClose.
     return &handle.release()->head.base;
 }
@@ -310,6 +315,8 @@ void ioClose(mspack_file* file) {
     ::close(handle->fd);
 }
 
+int readBytes(ReadHandle* h, char* out, int bytes);
+
 int ioRead(mspack_file* file, void* buffer, int bytes) {
     auto* head = reinterpret_cast<FileHandle*>(file);
     // libmspack can read through a handle it failed to get (a damaged cabinet whose data
@@ -318,6 +325,27 @@ int ioRead(mspack_file* file, void* buffer, int bytes) {
         return -1;
     auto* h = reinterpret_cast<ReadHandle*>(head);
     char* out = static_cast<char*>(buffer);
+    if (h->skips.empty())
+        return readBytes(h, out, bytes);
+    if (h->zeros) {
+        std::memset(out, 0, size_t(bytes));
+        return bytes;
+    }
+    // cabd_read_string() reads a name 256 bytes at a time.
+    const auto skip = std::find_if(h->skips.begin(), h->skips.end(), [&](const NameSkip& s) {
+        return bytes == 256 && s.at == uint64_t(h->pos);
+    });
+    const int n = readBytes(h, out, bytes);
+    if (skip != h->skips.end()) {
+        if (skip->resume == kNoMoreEntries)
+            h->zeros = true;
+        else
+            h->pos = off_t(skip->resume);
+    }
+    return n;
+}
+
+int readBytes(ReadHandle* h, char* out, int bytes) {
     size_t want = size_t(bytes);
     size_t done = 0;
     while (done < want) {
@@ -416,6 +444,10 @@ Decompressor::~Decompressor() {
 
 void Decompressor::setOutput(OutputSink* sink) {
     sys_->output = sink;
+}
+
+void Decompressor::setNameSkips(std::vector<NameSkip> skips) {
+    sys_->skips = std::move(skips);
 }
 
 }  // namespace brimlet::tool

@@ -91,6 +91,40 @@ Text readString(Reader& in, std::string& out, bool emptyAllowed = false) {
     return Text::Ok;
 }
 
+// Where a name that libmspack cannot read ends, and whether the entries after it can be read
+// from there: every one with a name that ends within 255 bytes and a folder the cabinet has,
+// and all of them before `bound` (where the folders' data start). Where not, nothing.
+std::optional<uint64_t> resumeAfter(Reader& in, uint64_t nameAt, unsigned entriesAfter,
+                                    uint16_t folderCount, uint64_t bound) {
+    unsigned char buf[256];
+    std::optional<uint64_t> end;
+    for (uint64_t at = nameAt; at < bound && !end;) {
+        in.seek(at);
+        const size_t n = in.read(buf, size_t(std::min<uint64_t>(sizeof buf, bound - at)));
+        if (n == 0)
+            break;
+        if (const void* nul = std::memchr(buf, 0, n))
+            end = at + uint64_t(static_cast<const unsigned char*>(nul) - buf) + 1;
+        at += n;
+    }
+    if (!end)
+        return std::nullopt;
+    in.seek(*end);
+    std::string name;
+    for (unsigned i = 0; i < entriesAfter; ++i) {
+        unsigned char e[16];
+        if (in.read(e, 16) != 16)
+            return std::nullopt;
+        const uint16_t folder = u16(e + 8);
+        if ((folder < 0xFFFD && folder >= folderCount) || readString(in, name) != Text::Ok)
+            return std::nullopt;
+    }
+    if (in.pos() > bound)
+        return std::nullopt;
+    in.seek(*end);
+    return end;
+}
+
 }  // namespace
 
 FixedHeader decodeFixedHeader(const unsigned char* h) {
@@ -144,9 +178,14 @@ const RawEntry* RawHeader::findSame(uint32_t offset, uint32_t length, const char
 
 namespace {
 
-// The file entries, as libmspack reads them. False where it would refuse the header, with
-// `why`.
+// The file entries, as libmspack reads them with the name skips noted here. False where it
+// would refuse the header, with `why`.
 bool readEntries(Reader& in, RawHeader& raw, uint64_t size, std::string& why) {
+    uint64_t bound = size;  // the entries lie before the folders' data
+    for (const RawFolder& f : raw.folders) {
+        if (f.dataOffset > in.pos())
+            bound = std::min<uint64_t>(bound, f.dataOffset);
+    }
     raw.entries.reserve(raw.fileCount);
     for (unsigned i = 0; i < raw.fileCount; ++i) {
         unsigned char e[16];
@@ -161,6 +200,7 @@ bool readEntries(Reader& in, RawHeader& raw, uint64_t size, std::string& why) {
         entry.offset = u32(e + 4);
         entry.folderIndex = u16(e + 8);
         entry.attribs = u16(e + 14);
+        const uint64_t nameAt = in.pos();
         const Text name = readString(in, entry.name);
         if (entry.folderIndex < 0xFFFD && entry.folderIndex >= raw.folderCount) {
             entry.fault = "names folder index " + std::to_string(entry.folderIndex) +
@@ -173,6 +213,22 @@ bool readEntries(Reader& in, RawHeader& raw, uint64_t size, std::string& why) {
         } else if (name == Text::Unterminated) {
             entry.fault = entry.name.size() < 256 ? "has a name that runs to the end of the cabinet"
                                                   : "has a name of more than 255 bytes";
+        }
+        const unsigned after = raw.fileCount - i - 1;
+        // Only a name in the file list is skipped: entries that a count too large has read
+        // from the folders' data are libmspack's to refuse.
+        if (name == Text::Unterminated && after > 0 && nameAt < bound) {
+            auto resume = resumeAfter(in, nameAt, after, raw.folderCount, bound);
+            raw.nameSkips.push_back(NameSkip{nameAt, resume ? *resume : kNoMoreEntries});
+            if (!resume) {
+                entry.fault +=
+                    ", and the header is damaged after it: " +
+                    (after == 1 ? std::string("the entry") : std::to_string(after) + " entries") +
+                    " after it cannot be read";
+                raw.lostEntries = after;
+                raw.entries.push_back(std::move(entry));
+                return true;
+            }
         }
         raw.entries.push_back(std::move(entry));
     }

@@ -8,12 +8,15 @@
 // cabinet in salvage mode. So the header is read a second time, field by field in libmspack's
 // order (it reads the file entries right after the folders and does not use coffFiles), with
 // its rules for names: the entries marked readable here are exactly the ones it keeps, in the
-// same order.
+// same order, when it reads the header in salvage mode with the name skips given here (see
+// NameSkip in mspack_io.h).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "mspack_io.h"
 
 namespace brimlet::tool {
 
@@ -63,6 +66,11 @@ struct RawHeader {
     uint8_t dataReserve = 0;  // cbCFData: reserve bytes after each CFDATA header
     std::vector<RawFolder> folders;
     std::vector<RawEntry> entries;  // in header order; empty unless asked for
+    // Names libmspack cannot read (more than 255 bytes, or not ended), with where the entries
+    // go on after them; the entries above are those it reads past them.
+    std::vector<NameSkip> nameSkips;
+    // Entries after a name that does not end before the cabinet's data: none can be read.
+    unsigned lostEntries = 0;
 
     bool continuesFromPrevious() const;  // the first folder began in an earlier cabinet
     // The entry for the same file (offset, length and name), or nullptr.
