@@ -178,6 +178,27 @@ const RawEntry* RawHeader::findSame(uint32_t offset, uint32_t length, const char
 
 namespace {
 
+// The names and disk labels of the previous and next cabinets, where the flags say they are
+// there. False where libmspack would refuse the header, with `why`.
+bool readSetNames(Reader& in, uint16_t flags, std::string& why) {
+    std::string text;
+    for (uint16_t flag : {uint16_t(0x0001), uint16_t(0x0002)}) {
+        if (!(flags & flag))
+            continue;
+        const char* which = flag == 1 ? "previous" : "next";
+        if (readString(in, text) != Text::Ok) {
+            why =
+                std::string("the name of the ") + which + " cabinet is empty, too long or cut off";
+            return false;
+        }
+        if (readString(in, text, true) != Text::Ok) {
+            why = std::string("the disk label of the ") + which + " cabinet is too long or cut off";
+            return false;
+        }
+    }
+    return true;
+}
+
 // The file entries, as libmspack reads them with the name skips noted here. False where it
 // would refuse the header, with `why`.
 bool readEntries(Reader& in, RawHeader& raw, uint64_t size, std::string& why) {
@@ -279,21 +300,8 @@ std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, b
         folderReserve = r[2];
         raw.dataReserve = r[3];
     }
-    std::string text;
-    for (uint16_t flag : {uint16_t(0x0001), uint16_t(0x0002)}) {
-        if (!(fixed.flags & flag))
-            continue;
-        const char* which = flag == 1 ? "previous" : "next";
-        if (readString(in, text) != Text::Ok) {
-            why =
-                std::string("the name of the ") + which + " cabinet is empty, too long or cut off";
-            return std::nullopt;
-        }
-        if (readString(in, text, true) != Text::Ok) {
-            why = std::string("the disk label of the ") + which + " cabinet is too long or cut off";
-            return std::nullopt;
-        }
-    }
+    if (!readSetNames(in, fixed.flags, why))
+        return std::nullopt;
     raw.folders.reserve(raw.folderCount);
     for (unsigned i = 0; i < raw.folderCount; ++i) {
         unsigned char f[8];
