@@ -94,8 +94,12 @@ void CabinetSet::compareWithPrevious() {
     const RawHeader* head = raw(front());
     if (!head || !head->continuesFromPrevious())
         return;
+    // What opening the earlier cabinet finds wrong with it is not this listing's business.
+    const size_t warned = warnings_.size();
     std::unique_ptr<CabinetPart> left;
-    if (openPart(front().cab->prevname, left))
+    const auto error = openPart(front().cab->prevname, left);
+    warnings_.resize(warned);
+    if (error)
         return;
     if (!checkNeighbours(*left, front(), left->diskName)) {
         mscabd_folder* last = left->cab->folders;
