@@ -279,6 +279,24 @@ std::vector<std::pair<const char*, HeaderCase>> headerCases() {
                               1,
                               {"one.txt", "two.txt"},
                               "three.bin: the data ends early, setup.exe is cut short"});
+    // libmspack reads a header of another version: the file is that cabinet, not the one
+    // stored in it.
+    c.emplace_back("header of version 1.2 before a stored cabinet",
+                   HeaderCase{[](const std::string& dir) {
+                                  CabinetLayout s;
+                                  s.folders = {CabFolder{Compression::None}};
+                                  s.files = {file("inner.cab", buildCabinet(threeFiles()))};
+                                  std::string outer = buildCabinet(s);
+                                  outer[24] = 2;
+                                  writeFile(dir + "/outer.cab", outer);
+                                  return std::string("outer.cab");
+                              },
+                              0,
+                              {"inner.cab"},
+                              "",
+                              0,
+                              {"inner.cab"},
+                              ""});
     c.emplace_back("cabinet inside a file, cut in its header",
                    HeaderCase{put(otherBytes(3000, 5) + cab.substr(0, 70)),
                               1,
@@ -356,12 +374,13 @@ void TestExtractListing::damagedHeaders() {
     QCOMPARE(run.exitCode, k.extractExit);
     checkErr(run, k.extractErr);
     QCOMPARE(entriesBelow(out), k.extracted);
-    const CabinetLayout s = threeFiles();
+    CabinetLayout s = threeFiles();
+    s.files.push_back(file("inner.cab", buildCabinet(threeFiles())));
     for (const QString& name : k.extracted) {
-        const auto& f = *std::find_if(s.files.begin(), s.files.end(), [&](const CabFile& c) {
-            return c.name == name.toStdString();
-        });
-        QVERIFY2(readFile((out + "/" + name).toStdString()) == f.data, qPrintable(name));
+        const auto f = std::find_if(s.files.begin(), s.files.end(),
+                                    [&](const CabFile& c) { return c.name == name.toStdString(); });
+        QVERIFY2(f != s.files.end(), qPrintable(name));
+        QVERIFY2(readFile((out + "/" + name).toStdString()) == f->data, qPrintable(name));
     }
 }
 

@@ -93,9 +93,10 @@ std::string CabinetSet::describeNonCabinet(const std::string& native, uint64_t s
 }
 
 // A file that begins with a header that passes the checks is a cabinet (also when it is cut
-// short), and nothing is searched. Any other file is searched for the first cabinet inside
-// it; one that begins with MSCF but fails the checks is taken as it is only when nothing is
-// found and libmspack reads it.
+// short), and nothing is searched. One that begins with MSCF but fails the checks is still
+// taken as it is when libmspack reads it (a field libmspack does not use may be wrong, such
+// as the file list's offset), as it was before the checks; any other file is searched for
+// the first cabinet inside it.
 std::optional<std::string> CabinetSet::locate(CabinetPart& part, const std::string& shownName) {
     UniqueFd fd(::open(part.native.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid())
@@ -108,6 +109,12 @@ std::optional<std::string> CabinetSet::locate(CabinetPart& part, const std::stri
         (n < 36 || checkFixedHeader(h, part.fileSize, &falseHeader) != HeaderCheck::NotAHeader)) {
         return std::nullopt;
     }
+    if (signature) {
+        if (mscabd_cabinet* cab = cabd_->open(cabd_.get(), part.native.c_str())) {
+            cabd_->close(cabd_.get(), cab);
+            return std::nullopt;
+        }
+    }
     const Search search = findEmbedded(part.native, part.fileSize, signature ? 1 : 0);
     if (search.found) {
         part.base = *search.found;
@@ -119,12 +126,6 @@ std::optional<std::string> CabinetSet::locate(CabinetPart& part, const std::stri
         return shownName + ": cannot read the cabinet: the cabinet at byte " +
                groupedCount(*search.cut) + " is cut short (" +
                groupedCount(part.fileSize - *search.cut) + size + " bytes)";
-    }
-    if (signature) {
-        if (mscabd_cabinet* cab = cabd_->open(cabd_.get(), part.native.c_str())) {
-            cabd_->close(cabd_.get(), cab);
-            return std::nullopt;
-        }
     }
     return shownName +
            ": not a cabinet: " + describeNonCabinet(part.native, part.fileSize, falseHeader);
