@@ -1,7 +1,10 @@
 // The listing (/D): the columns Brimlet's converter relies on, names as UTF-8, paths through
-// the drive map, and the errors of the command line and of files that are not cabinets.
+// the drive map, the errors of the command line and of files that are not cabinets, and
+// headers that are damaged or cut short (listed and extracted).
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <functional>
 
 #include "extract_fixture.h"
 
@@ -23,6 +26,8 @@ private slots:
     void cabinetPaths();
     void notACabinet_data();
     void notACabinet();
+    void damagedHeaders_data();
+    void damagedHeaders();
     void usageErrors_data();
     void usageErrors();
     void helpAndVersion();
@@ -201,6 +206,181 @@ void TestExtractListing::notACabinet() {
         QCOMPARE(r.errLines().size(), 1);
         QVERIFY2(r.errLines()[0].startsWith("brimlet-extract: thing.cab: "), r.err);
         QCOMPARE(convertListing(r.out).size(), 0);
+    }
+}
+
+namespace {
+
+// Three files, the last in a folder of its own.
+CabinetLayout threeFiles() {
+    CabinetLayout s;
+    s.folders = {CabFolder{}, CabFolder{}};
+    s.files = {file("one.txt", wordy(40000, 1)), file("two.txt", "second file"),
+               file("three.bin", noise(5000, 3))};
+    s.files[2].folder = 1;
+    return s;
+}
+
+// Bytes without "MSCF" in them.
+std::string otherBytes(size_t n, unsigned seed) {
+    std::string b = noise(n, seed);
+    for (size_t i = 0; i + 4 <= b.size(); ++i) {
+        if (b.compare(i, 4, "MSCF") == 0)
+            b[i] = 'm';
+    }
+    return b;
+}
+
+// The 36 bytes of a cabinet header that lists no folders.
+std::string falseHeader() {
+    std::string h = buildCabinet(threeFiles()).substr(0, 36);
+    putU16(h, 26, 0);
+    return h;
+}
+
+struct HeaderCase {
+    // Writes the file to run the tool on into dir; returns its name there.
+    std::function<std::string(const std::string& dir)> make;
+    int listExit;
+    QStringList listed;
+    QString listErr;  // in standard error; empty: nothing there
+    int extractExit;  // /E
+    QStringList extracted;
+    QString extractErr;
+};
+
+std::vector<std::pair<const char*, HeaderCase>> headerCases() {
+    const QStringList three = {"one.txt", "three.bin", "two.txt"};
+    const std::string cab = buildCabinet(threeFiles());
+    auto put = [](const std::string& bytes) {
+        return [bytes](const std::string& dir) {
+            writeFile(dir + "/setup.exe", bytes);
+            return std::string("setup.exe");
+        };
+    };
+    std::vector<std::pair<const char*, HeaderCase>> c;
+    c.emplace_back(
+        "false MSCF header at the start, a cabinet after it",
+        HeaderCase{put(falseHeader() + otherBytes(5000, 4) + cab), 0, three, "", 0, three, ""});
+    c.emplace_back("false MSCF header at the start, nothing after it",
+                   HeaderCase{put(falseHeader() + otherBytes(5000, 4)),
+                              1,
+                              {},
+                              "setup.exe: not a cabinet: a file of 5,036 bytes that begins with "
+                              "MSCF but not with a cabinet header (the header lists no folders)",
+                              1,
+                              {},
+                              "setup.exe: not a cabinet: "});
+    c.emplace_back("cabinet inside a file, cut in its data",
+                   HeaderCase{put(otherBytes(3000, 5) + cab.substr(0, cab.size() - 100)),
+                              0,
+                              three,
+                              "setup.exe: the cabinet at byte 3,000 is cut short",
+                              1,
+                              {"one.txt", "two.txt"},
+                              "three.bin: the data ends early, setup.exe is cut short"});
+    // libmspack reads a header of another version: the file is that cabinet, not the one
+    // stored in it.
+    c.emplace_back("header of version 1.2 before a stored cabinet",
+                   HeaderCase{[](const std::string& dir) {
+                                  CabinetLayout s;
+                                  s.folders = {CabFolder{Compression::None}};
+                                  s.files = {file("inner.cab", buildCabinet(threeFiles()))};
+                                  std::string outer = buildCabinet(s);
+                                  outer[24] = 2;
+                                  writeFile(dir + "/outer.cab", outer);
+                                  return std::string("outer.cab");
+                              },
+                              0,
+                              {"inner.cab"},
+                              "",
+                              0,
+                              {"inner.cab"},
+                              ""});
+    c.emplace_back("cabinet inside a file, cut in its header",
+                   HeaderCase{put(otherBytes(3000, 5) + cab.substr(0, 70)),
+                              1,
+                              {},
+                              "setup.exe: cannot read the cabinet: the cabinet at byte 3,000 is "
+                              "cut short (70 of ",
+                              1,
+                              {},
+                              "setup.exe: cannot read the cabinet: the cabinet at byte"});
+    // The entries after a name of more than 255 bytes are read where that name ends.
+    c.emplace_back("name of 300 bytes, entries after it",
+                   HeaderCase{[](const std::string& dir) {
+                                  CabinetLayout s = threeFiles();
+                                  s.files.insert(s.files.begin() + 1,
+                                                 file(std::string(300, 'n'), "long"));
+                                  writeFile(dir + "/long.cab", buildCabinet(s));
+                                  return std::string("long.cab");
+                              },
+                              0, three,
+                              "warning: " + QString(60, 'n') +
+                                  "... (in long.cab): its entry has a name of more than 255 bytes",
+                              1, three, QString(60, 'n') + "...: cannot be extracted"});
+    // A name that does not end before the data: nothing after it can be read.
+    c.emplace_back("name running into the data, entries after it",
+                   HeaderCase{[](const std::string& dir) {
+                                  CabinetLayout s = threeFiles();
+                                  s.files[1].terminateName = false;
+                                  s.files[1].name = std::string(300, 'n');
+                                  writeFile(dir + "/long.cab", buildCabinet(s));
+                                  return std::string("long.cab");
+                              },
+                              0,
+                              {"one.txt"},
+                              "the header is damaged after it",
+                              1,
+                              {"one.txt"},
+                              "the header is damaged after it"});
+    return c;
+}
+
+}  // namespace
+
+void TestExtractListing::damagedHeaders_data() {
+    QTest::addColumn<int>("index");
+    const auto all = headerCases();
+    for (size_t i = 0; i < all.size(); ++i)
+        QTest::newRow(all[i].first) << int(i);
+}
+
+void TestExtractListing::damagedHeaders() {
+    QFETCH(int, index);
+    const HeaderCase k = headerCases()[size_t(index)].second;
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QString::fromStdString(k.make(tmp.path().toStdString())));
+    auto checkErr = [](const ToolRun& r, const QString& fragment) {
+        for (const QString& line : r.errLines())
+            QVERIFY2(line.startsWith("brimlet-extract: "), qPrintable(line));
+        if (fragment.isEmpty())
+            QVERIFY2(r.err.isEmpty(), r.err);
+        QVERIFY2(QString::fromUtf8(r.err).contains(fragment),
+                 qPrintable(fragment + " not in: " + r.err));
+    };
+
+    const ToolRun list = runTool({"/D", path});
+    QCOMPARE(list.exitCode, k.listExit);
+    checkErr(list, k.listErr);
+    QStringList listed;
+    for (const ListedCabinet& c : convertListing(list.out))
+        listed += c.files;
+    listed.sort();
+    QCOMPARE(listed, k.listed);
+
+    const QString out = tmp.filePath("out");
+    const ToolRun run = runTool({"/E", "/L", out, path});
+    QCOMPARE(run.exitCode, k.extractExit);
+    checkErr(run, k.extractErr);
+    QCOMPARE(entriesBelow(out), k.extracted);
+    CabinetLayout s = threeFiles();
+    s.files.push_back(file("inner.cab", buildCabinet(threeFiles())));
+    for (const QString& name : k.extracted) {
+        const auto f = std::find_if(s.files.begin(), s.files.end(),
+                                    [&](const CabFile& c) { return c.name == name.toStdString(); });
+        QVERIFY2(f != s.files.end(), qPrintable(name));
+        QVERIFY2(readFile((out + "/" + name).toStdString()) == f->data, qPrintable(name));
     }
 }
 

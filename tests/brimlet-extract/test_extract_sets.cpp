@@ -1,8 +1,9 @@
 // Cabinet sets: chains listed with and without /A, files that span cabinets extracted whole
-// from either end, and missing parts.
+// from either end, missing parts, headers with empty disk labels, parts that disagree.
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <map>
 
 #include "extract_fixture.h"
@@ -24,6 +25,10 @@ private slots:
     void wholeSetExtracted();
     void missingPart_data();
     void missingPart();
+    void emptyDiskLabels_data();
+    void emptyDiskLabels();
+    void disagreeingParts_data();
+    void disagreeingParts();
 
 private:
     QTemporaryDir tmp_;
@@ -246,6 +251,139 @@ void TestExtractSets::missingPart() {
     }
     // Nothing half-written is left: no spanning file, no temporary file.
     QCOMPARE(QDir(tmp.filePath("out")).entryList(QDir::Files | QDir::Hidden), extracted);
+}
+
+namespace {
+
+// Two cabinets; span.bin starts in the first and ends in the second.
+CabinetLayout twoPartSet() {
+    CabinetLayout s;
+    s.files = {file("head.txt", noise(20000, 11)), file("span.bin", noise(50000, 12)),
+               file("tail.txt", noise(10000, 13))};
+    s.splitSize = 45000;
+    s.cabinetNames = {"part_1.cab", "part_2.cab"};
+    return s;
+}
+
+// Writes the set into dir; false unless span.bin is the one file continued into the second.
+bool writeTwoParts(const CabinetLayout& s, const QString& dir,
+                   std::vector<CabinetImage>* images = nullptr) {
+    auto built = buildCabinetSet(s);
+    if (built.size() != 2 || built[1].layout.fileFolders.at(0) != 0xFFFD ||
+        built[0].layout.fileFolders.back() != 0xFFFE) {
+        return false;
+    }
+    if (images)
+        *images = built;
+    for (const auto& im : built)
+        writeFile(dir.toStdString() + "/" + im.name, im.bytes);
+    return true;
+}
+
+}  // namespace
+
+// Other writers leave the previous / next disk labels empty: the set is still a set, its
+// spanning file is listed and extracted from either part, with or without /A.
+void TestExtractSets::emptyDiskLabels_data() {
+    QTest::addColumn<int>("given");
+    QTest::addColumn<bool>("chain");
+    QTest::addColumn<QStringList>("listed");  // cabinet, then its files; "|" between cabinets
+    QTest::newRow("first alone") << 0 << false << QStringList{"part_1.cab", "head.txt", "span.bin"};
+    QTest::newRow("first, /A") << 0 << true << QStringList{"part_1.cab", "head.txt",   "span.bin",
+                                                           "|",          "part_2.cab", "tail.txt"};
+    QTest::newRow("second alone") << 1 << false
+                                  << QStringList{"part_2.cab", "span.bin", "tail.txt"};
+    QTest::newRow("second, /A") << 1 << true << QStringList{"part_2.cab", "span.bin", "tail.txt"};
+}
+
+void TestExtractSets::emptyDiskLabels() {
+    QFETCH(int, given);
+    QFETCH(bool, chain);
+    QFETCH(QStringList, listed);
+    QTemporaryDir tmp;
+    CabinetLayout s = twoPartSet();
+    s.emptyDiskLabels = true;
+    std::vector<CabinetImage> images;
+    QVERIFY(writeTwoParts(s, tmp.path(), &images));
+    // The labels are empty indeed: the next name is followed by two NULs.
+    QVERIFY(images[0].bytes.find(std::string("part_2.cab\0\0", 12)) != std::string::npos);
+    QVERIFY(images[1].bytes.find(std::string("part_1.cab\0\0", 12)) != std::string::npos);
+    const QString cab = tmp.filePath(QString::fromStdString(s.cabinetNames[size_t(given)]));
+    const QStringList chainArg = chain ? QStringList{"/A"} : QStringList{};
+
+    ToolRun list = runTool(QStringList{"/D"} + chainArg + QStringList{cab});
+    QCOMPARE(list.exitCode, 0);
+    QVERIFY2(list.err.isEmpty(), list.err);
+    QStringList got;
+    for (const ListedCabinet& c : convertListing(list.out)) {
+        if (!got.isEmpty())
+            got << "|";
+        got << c.name << c.files;
+    }
+    QCOMPARE(got, listed);
+
+    const QString out = tmp.filePath("out");
+    ToolRun run = runTool(QStringList{"/E", "/L", out} + chainArg + QStringList{cab});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.isEmpty(), run.err);
+    QStringList expected;
+    for (const QString& name : listed) {
+        if (name.endsWith(".cab") || name == "|")
+            continue;
+        expected << name;
+        const auto& f = *std::find_if(s.files.begin(), s.files.end(), [&](const CabFile& c) {
+            return c.name == name.toStdString();
+        });
+        QVERIFY2(readFile((out + "/" + name).toStdString()) == f.data, qPrintable(name));
+    }
+    expected.sort();
+    QCOMPARE(entriesBelow(out), expected);
+}
+
+// The second part gives span.bin another size than the first: listed once from either part,
+// with a warning that names it and both cabinets.
+void TestExtractSets::disagreeingParts_data() {
+    QTest::addColumn<int>("given");
+    QTest::addColumn<uint32_t>("secondSize");
+    QTest::addColumn<QStringList>("listed");  // every file listed, in listing order
+    QTest::addColumn<QString>("warning");
+    const QString more =
+        "span.bin: the cabinets disagree about its size: 50,000 bytes in "
+        "part_1.cab, 99,000 in part_2.cab";
+    const QString less =
+        "span.bin: the cabinets disagree about its size: 50,000 bytes in "
+        "part_1.cab, 40,000 in part_2.cab";
+    QTest::newRow("more in the second, from the first")
+        << 0 << 99000u << QStringList{"head.txt", "span.bin", "tail.txt"} << more;
+    QTest::newRow("more in the second, from the second")
+        << 1 << 99000u << QStringList{"span.bin", "tail.txt"} << more;
+    QTest::newRow("less in the second, from the first")
+        << 0 << 40000u << QStringList{"head.txt", "span.bin", "tail.txt"} << less;
+    QTest::newRow("less in the second, from the second")
+        << 1 << 40000u << QStringList{"span.bin", "tail.txt"} << less;
+}
+
+void TestExtractSets::disagreeingParts() {
+    QFETCH(int, given);
+    QFETCH(uint32_t, secondSize);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, warning);
+    QTemporaryDir tmp;
+    CabinetLayout s = twoPartSet();
+    std::vector<CabinetImage> images;
+    QVERIFY(writeTwoParts(s, tmp.path(), &images));
+    putU32(images[1].bytes, images[1].layout.fileEntries[0], secondSize);
+    writeFile(tmp.filePath("part_2.cab").toStdString(), images[1].bytes);
+
+    const QString cab = tmp.filePath(QString::fromStdString(s.cabinetNames[size_t(given)]));
+    ToolRun list = runTool({"/A", "/D", cab});
+    QCOMPARE(list.exitCode, 0);
+    QStringList got;
+    for (const ListedCabinet& c : convertListing(list.out))
+        got << c.files;
+    QCOMPARE(got, listed);
+    QCOMPARE(list.errLines().size(), 1);
+    QVERIFY2(list.errLines()[0].startsWith("brimlet-extract: warning: " + warning), list.err);
 }
 
 QTEST_GUILESS_MAIN(TestExtractSets)

@@ -230,16 +230,16 @@ std::vector<Case> cases() {
                  0,
                  1,
                  "(in cab.cab): its entry has a name of more than 255 bytes",
-                 {"one.txt"},
-                 {"one.txt"}});
+                 {"one.txt", "three.bin"},
+                 {"one.txt", "three.bin"}});
     c.push_back({"name of 300 bytes",
                  [](CabinetLayout& s) { s.files[1].name = std::string(300, 'n'); },
                  keep,
                  0,
                  1,
                  "(in cab.cab): its entry has a name of more than 255 bytes",
-                 {"one.txt"},
-                 {"one.txt"}});
+                 {"one.txt", "three.bin"},
+                 {"one.txt", "three.bin"}});
     c.push_back({"TAB, CR and LF in a name",
                  [](CabinetLayout& s) { s.files[1].name = "a\tb\rc\nd.txt"; },
                  keep,

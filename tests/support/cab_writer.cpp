@@ -155,6 +155,9 @@ private:
         return diskName(i);
     }
     std::string diskLabel(unsigned i) const {
+        if (layout_.emptyDiskLabels) {
+            return {};
+        }
         if (i < layout_.diskLabels.size() && !layout_.diskLabels[i].empty()) {
             return layout_.diskLabels[i];
         }

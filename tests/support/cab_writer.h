@@ -85,10 +85,13 @@ struct CabinetLayout {
 
     // Names of the cabinets on disk, by position in the set; missing ones are "cab-N.cab"
     // (N from 1). headerNames, where given and non-empty, are written into the previous /
-    // next fields instead of the on-disk names; diskLabels default to "DISK N".
+    // next fields instead of the on-disk names; diskLabels default to "DISK N", also where
+    // an empty one is given. With emptyDiskLabels every disk label is written empty (some
+    // writers leave them so; libmspack refuses such headers).
     std::vector<std::string> cabinetNames;
     std::vector<std::string> headerNames;
     std::vector<std::string> diskLabels;
+    bool emptyDiskLabels = false;
 
     uint16_t setId = 0x4242;
     uint16_t firstCabinetIndex = 0;  // iCabinet of the first cabinet written

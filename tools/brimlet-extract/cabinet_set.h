@@ -64,6 +64,11 @@ public:
     // first cabinet that libmspack replaced are mapped onto their new entries in `remap`.
     std::optional<std::string> prependPrevious(
         std::unordered_map<mscabd_file*, mscabd_file*>& remap);
+    // For a listing that starts in a cabinet continued from an earlier one: the earlier
+    // cabinet's header is read (it is not merged), and a spanning file whose records there
+    // disagree with the first cabinet's is warned about as if the two were merged. Nothing
+    // when that cabinet is missing or not the one before.
+    void compareWithPrevious();
     // An error naming shownName when right cannot follow left in one set.
     static std::optional<std::string> checkNeighbours(const CabinetPart& left,
                                                       const CabinetPart& right,
@@ -127,10 +132,21 @@ private:
     std::optional<std::string> openNative(const std::filesystem::path& native,
                                           const std::string& shownName,
                                           std::unique_ptr<CabinetPart>& out);
-    // The first cabinet inside a file that does not begin with one, or nothing.
-    std::optional<uint64_t> findEmbedded(const std::string& native, uint64_t size);
-    // What a file that holds no cabinet is, for the message.
-    static std::string describeNonCabinet(const std::string& native, uint64_t size);
+    // Where the cabinet that stands for part.native starts (part.base), or the error.
+    std::optional<std::string> locate(CabinetPart& part, const std::string& shownName);
+    struct Search {
+        std::optional<uint64_t> found;  // the first cabinet libmspack reads
+        std::optional<uint64_t> cut;    // else the first header of one cut short, if any
+    };
+    // The first cabinet inside a file from byte `from` on.
+    Search findEmbedded(const std::string& native, uint64_t size, uint64_t from);
+    // What a file that holds no cabinet is, for the message; `falseHeader` says why the
+    // MSCF it begins with starts no cabinet header (empty: it does not begin so).
+    static std::string describeNonCabinet(const std::string& native, uint64_t size,
+                                          const std::string& falseHeader);
+    // libmspack's reading of the part's header (salvaged where it refuses entries).
+    std::optional<std::string> readHeader(CabinetPart& part, const std::string& shownName);
+    void nameDamaged(CabinetPart& part, const RawHeader& raw, const std::string& shownName);
     // Notes the folders of a newly opened part, and forgets the ones merged away.
     // `own` are the part's folders as it was opened; those still in the merged list are noted.
     void noteFolders(const CabinetPart& part, const std::vector<mscabd_folder*>& own);

@@ -4,14 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 namespace brimlet::tool {
 
@@ -46,171 +44,6 @@ const char* mspackErrorText(int code) {
     }
 }
 
-static bool writeAll(int fd, const char* p, size_t n, int& error) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
-struct OutputSink::Background {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::vector<char> buffer;
-    size_t size = 0;
-    int fd = -1;
-    bool busy = false;
-    bool stop = false;
-    int error = 0;
-    std::jthread thread;  // last: it ends before the members it uses
-
-    explicit Background(size_t bufferSize) : buffer(bufferSize) {
-        thread = std::jthread([this] { serve(); });
-    }
-    ~Background() {
-        {
-            std::lock_guard guard(lock);
-            stop = true;
-        }
-        changed.notify_all();
-    }
-    void serve() {
-        std::unique_lock guard(lock);
-        for (;;) {
-            changed.wait(guard, [&] { return busy || stop; });
-            if (!busy)
-                return;
-            int err = 0;
-            guard.unlock();
-            writeAll(fd, buffer.data(), size, err);
-            guard.lock();
-            if (err && !error)
-                error = err;
-            busy = false;
-            changed.notify_all();
-        }
-    }
-};
-
-OutputSink::OutputSink(size_t bufferSize) : bufferSize_(bufferSize) {}
-OutputSink::OutputSink(OutputSink&&) noexcept = default;
-OutputSink::~OutputSink() = default;
-
-bool OutputSink::waitBackground() {
-    if (!bg_)
-        return true;
-    std::unique_lock guard(bg_->lock);
-    bg_->changed.wait(guard, [&] { return !bg_->busy; });
-    if (bg_->error && !error_)
-        error_ = bg_->error;
-    bg_->error = 0;
-    return error_ == 0;
-}
-
-bool OutputSink::pushFull() {
-    if (!bg_)
-        bg_ = std::make_unique<Background>(buffer_.size());
-    if (!waitBackground())
-        return false;
-    {
-        std::lock_guard guard(bg_->lock);
-        std::swap(buffer_, bg_->buffer);
-        bg_->size = used_;
-        bg_->fd = fd_;
-        bg_->busy = true;
-    }
-    bg_->changed.notify_all();
-    used_ = 0;
-    return true;
-}
-
-void OutputSink::abandon() {
-    waitBackground();  // no write may reach a descriptor after its file is given up
-    used_ = 0;
-}
-
-void OutputSink::reset(int fd) {
-    waitBackground();
-    // Allocated on first use: a thread that only fills memory for the write queue needs none.
-    if (buffer_.size() != bufferSize_)
-        buffer_.resize(bufferSize_);
-    fd_ = fd;
-    memory_ = nullptr;
-    used_ = 0;
-    error_ = 0;
-}
-
-void OutputSink::resetToMemory(std::string* out) {
-    waitBackground();
-    fd_ = -1;
-    memory_ = out;
-    used_ = 0;
-    error_ = 0;
-}
-
-bool OutputSink::write(const void* data, size_t n) {
-    if (error_)
-        return false;
-    const char* p = static_cast<const char*>(data);
-    if (memory_) {
-        memory_->append(p, n);
-        return true;
-    }
-    if (used_ + n > buffer_.size()) {
-        if (!(background_ && n < buffer_.size() ? pushFull() : flush()))
-            return false;
-        if (n >= buffer_.size())
-            return writeAll(fd_, p, n, error_);
-    }
-    std::memcpy(buffer_.data() + used_, p, n);
-    used_ += n;
-    return true;
-}
-
-char* OutputSink::space(size_t n) {
-    if (error_)
-        return nullptr;
-    if (memory_) {
-        const size_t at = memory_->size();
-        memory_->resize(at + n);
-        spaceAt_ = at;
-        return memory_->data() + at;
-    }
-    if (n > buffer_.size())
-        return nullptr;
-    if (used_ + n > buffer_.size() && !(background_ ? pushFull() : flush()))
-        return nullptr;
-    return buffer_.data() + used_;
-}
-
-void OutputSink::keep(size_t used) {
-    if (memory_) {
-        memory_->resize(spaceAt_ + used);
-        return;
-    }
-    used_ += used;
-}
-
-bool OutputSink::flush() {
-    if (!waitBackground())
-        return false;
-    if (error_)
-        return false;
-    if (memory_)
-        return true;
-    bool ok = writeAll(fd_, buffer_.data(), used_, error_);
-    used_ = 0;
-    return ok;
-}
-
 // ---- the I/O table -------------------------------------------------------------------
 
 namespace {
@@ -233,6 +66,8 @@ struct ReadHandle {
     off_t bufStart = 0;
     size_t bufLen = 0;
     std::vector<char> buf;
+    std::vector<NameSkip> skips;  // see NameSkip
+    bool zeros = false;           // past a name after which no entry can be read
 };
 
 struct SinkHandle {
@@ -255,6 +90,7 @@ struct IoSystem {
     mspack_system table;  // first member: libmspack passes &table as `self`
     OutputSink* output = nullptr;
     SinkHandle sinkHandle;
+    std::vector<NameSkip> skips;  // given to the cabinets opened for reading
 };
 
 namespace {
@@ -294,6 +130,7 @@ mspack_file* ioOpen(mspack_system* self, const char* filename, int mode) {
     handle->base = base;
     handle->size = st.st_size - base;
     handle->buf.resize(kReadBuffer);
+    handle->skips = sys->skips;
     // Ownership passes to libmspack until ioClose.
     return &handle.release()->head.base;
 }
@@ -310,6 +147,8 @@ void ioClose(mspack_file* file) {
     ::close(handle->fd);
 }
 
+int readBytes(ReadHandle* h, char* out, int bytes);
+
 int ioRead(mspack_file* file, void* buffer, int bytes) {
     auto* head = reinterpret_cast<FileHandle*>(file);
     // libmspack can read through a handle it failed to get (a damaged cabinet whose data
@@ -318,6 +157,27 @@ int ioRead(mspack_file* file, void* buffer, int bytes) {
         return -1;
     auto* h = reinterpret_cast<ReadHandle*>(head);
     char* out = static_cast<char*>(buffer);
+    if (h->skips.empty())
+        return readBytes(h, out, bytes);
+    if (h->zeros) {
+        std::memset(out, 0, size_t(bytes));
+        return bytes;
+    }
+    // cabd_read_string() reads a name 256 bytes at a time.
+    const auto skip = std::find_if(h->skips.begin(), h->skips.end(), [&](const NameSkip& s) {
+        return bytes == 256 && s.at == uint64_t(h->pos);
+    });
+    const int n = readBytes(h, out, bytes);
+    if (skip != h->skips.end()) {
+        if (skip->resume == kNoMoreEntries)
+            h->zeros = true;
+        else
+            h->pos = off_t(skip->resume);
+    }
+    return n;
+}
+
+int readBytes(ReadHandle* h, char* out, int bytes) {
     size_t want = size_t(bytes);
     size_t done = 0;
     while (done < want) {
@@ -416,6 +276,10 @@ Decompressor::~Decompressor() {
 
 void Decompressor::setOutput(OutputSink* sink) {
     sys_->output = sink;
+}
+
+void Decompressor::setNameSkips(std::vector<NameSkip> skips) {
+    sys_->skips = std::move(skips);
 }
 
 }  // namespace brimlet::tool

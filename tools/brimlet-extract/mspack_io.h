@@ -61,6 +61,21 @@ private:
     int error_ = 0;
 };
 
+// A file name in a cabinet's header that libmspack cannot read, and where the header goes on
+// after it. libmspack's cabd_read_string() reads 256 bytes for a name and, finding no NUL in
+// them (a name of more than 255 bytes, or one that does not end), fails and leaves the
+// position after those bytes; in salvage mode cabd_read_headers() then reads the next entry
+// from there, from the middle of the name: a phantom entry takes the place of the real next
+// one, and the last entry is never read. Through a skip, the 256-byte read of the name at
+// `at` moves the position to `resume`, where the next entry really starts; with
+// kNoMoreEntries, every later read of that header gives zeros: entries with empty names,
+// which libmspack drops.
+struct NameSkip {
+    uint64_t at = 0;  // from the start of the cabinet
+    uint64_t resume = 0;
+};
+inline constexpr uint64_t kNoMoreEntries = ~uint64_t(0);
+
 struct IoSystem;
 
 class Decompressor {
@@ -77,6 +92,9 @@ public:
 
     // The sink that the next extract() writes into (nullptr: none).
     void setOutput(OutputSink* sink);
+    // The name skips that cabinets opened from now on are read with, until cleared with an
+    // empty list: for one open() of a damaged header only, never for extraction.
+    void setNameSkips(std::vector<NameSkip> skips);
 
 private:
     std::unique_ptr<IoSystem> sys_;

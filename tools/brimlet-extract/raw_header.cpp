@@ -65,9 +65,12 @@ private:
 };
 
 // A NUL-terminated string of at most 255 bytes, as libmspack reads one: 256 bytes are read,
-// and after a string that is not terminated in them the position stays after them.
+// and after a string that is not terminated in them the position stays after them. An empty
+// string is refused (the position stays after the 256 bytes) unless `emptyAllowed`:
+// libmspack's cabd_read_string() takes an empty disk label of the previous or next cabinet
+// (other writers leave them empty) and refuses an empty cabinet or file name.
 enum class Text { Ok, Missing, Unterminated, Empty };
-Text readString(Reader& in, std::string& out) {
+Text readString(Reader& in, std::string& out, bool emptyAllowed = false) {
     unsigned char buf[256];
     const uint64_t start = in.pos();
     size_t n = in.read(buf, sizeof buf);
@@ -82,13 +85,80 @@ Text readString(Reader& in, std::string& out) {
     }
     size_t len = size_t(static_cast<const unsigned char*>(nul) - buf);
     out.assign(reinterpret_cast<const char*>(buf), len);
-    if (len == 0)
+    if (len == 0 && !emptyAllowed)
         return Text::Empty;
     in.seek(start + len + 1);
     return Text::Ok;
 }
 
+// Where a name that libmspack cannot read ends, and whether the entries after it can be read
+// from there: every one with a name that ends within 255 bytes and a folder the cabinet has,
+// and all of them before `bound` (where the folders' data start). Where not, nothing.
+std::optional<uint64_t> resumeAfter(Reader& in, uint64_t nameAt, unsigned entriesAfter,
+                                    uint16_t folderCount, uint64_t bound) {
+    unsigned char buf[256];
+    std::optional<uint64_t> end;
+    for (uint64_t at = nameAt; at < bound && !end;) {
+        in.seek(at);
+        const size_t n = in.read(buf, size_t(std::min<uint64_t>(sizeof buf, bound - at)));
+        if (n == 0)
+            break;
+        if (const void* nul = std::memchr(buf, 0, n))
+            end = at + uint64_t(static_cast<const unsigned char*>(nul) - buf) + 1;
+        at += n;
+    }
+    if (!end)
+        return std::nullopt;
+    in.seek(*end);
+    std::string name;
+    for (unsigned i = 0; i < entriesAfter; ++i) {
+        unsigned char e[16];
+        if (in.read(e, 16) != 16)
+            return std::nullopt;
+        const uint16_t folder = u16(e + 8);
+        if ((folder < 0xFFFD && folder >= folderCount) || readString(in, name) != Text::Ok)
+            return std::nullopt;
+    }
+    if (in.pos() > bound)
+        return std::nullopt;
+    in.seek(*end);
+    return end;
+}
+
 }  // namespace
+
+FixedHeader decodeFixedHeader(const unsigned char* h) {
+    FixedHeader f;
+    f.cabinetSize = u32(h + 8);
+    f.filesAt = u32(h + 16);
+    f.versionMinor = h[24];
+    f.versionMajor = h[25];
+    f.folderCount = u16(h + 26);
+    f.fileCount = u16(h + 28);
+    f.flags = u16(h + 30);
+    return f;
+}
+
+HeaderCheck checkFixedHeader(const unsigned char* h, uint64_t room, std::string* why) {
+    const FixedHeader f = decodeFixedHeader(h);
+    const char* fault = nullptr;
+    if (f.versionMajor != 1 || f.versionMinor != 3)
+        fault = "its version is not 1.3";
+    else if ((f.flags & ~0x0007) != 0)
+        fault = "it has unknown flags";
+    else if (f.folderCount == 0)
+        fault = "the header lists no folders";
+    else if (f.fileCount == 0)
+        fault = "the header lists no files";
+    else if (f.filesAt < 36 + 8u * f.folderCount || f.filesAt >= f.cabinetSize)
+        fault = "its file list would lie outside the cabinet";
+    if (fault) {
+        if (why)
+            *why = fault;
+        return HeaderCheck::NotAHeader;
+    }
+    return f.cabinetSize <= room ? HeaderCheck::Whole : HeaderCheck::CutShort;
+}
 
 bool RawHeader::continuesFromPrevious() const {
     for (const RawEntry& e : entries) {
@@ -105,6 +175,88 @@ const RawEntry* RawHeader::findSame(uint32_t offset, uint32_t length, const char
     }
     return nullptr;
 }
+
+namespace {
+
+// The names and disk labels of the previous and next cabinets, where the flags say they are
+// there. False where libmspack would refuse the header, with `why`.
+bool readSetNames(Reader& in, uint16_t flags, std::string& why) {
+    std::string text;
+    for (uint16_t flag : {uint16_t(0x0001), uint16_t(0x0002)}) {
+        if (!(flags & flag))
+            continue;
+        const char* which = flag == 1 ? "previous" : "next";
+        if (readString(in, text) != Text::Ok) {
+            why =
+                std::string("the name of the ") + which + " cabinet is empty, too long or cut off";
+            return false;
+        }
+        if (readString(in, text, true) != Text::Ok) {
+            why = std::string("the disk label of the ") + which + " cabinet is too long or cut off";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The file entries, as libmspack reads them with the name skips noted here. False where it
+// would refuse the header, with `why`.
+bool readEntries(Reader& in, RawHeader& raw, uint64_t size, std::string& why) {
+    uint64_t bound = size;  // the entries lie before the folders' data
+    for (const RawFolder& f : raw.folders) {
+        if (f.dataOffset > in.pos())
+            bound = std::min<uint64_t>(bound, f.dataOffset);
+    }
+    raw.entries.reserve(raw.fileCount);
+    for (unsigned i = 0; i < raw.fileCount; ++i) {
+        unsigned char e[16];
+        RawEntry entry;
+        if (in.read(e, 16) != 16) {
+            why = "the file ends inside the file list (at entry " + std::to_string(i + 1) + " of " +
+                  std::to_string(raw.fileCount) + ") (a file of " + std::to_string(size) +
+                  " bytes)";
+            return false;
+        }
+        entry.length = u32(e);
+        entry.offset = u32(e + 4);
+        entry.folderIndex = u16(e + 8);
+        entry.attribs = u16(e + 14);
+        const uint64_t nameAt = in.pos();
+        const Text name = readString(in, entry.name);
+        if (entry.folderIndex < 0xFFFD && entry.folderIndex >= raw.folderCount) {
+            entry.fault = "names folder index " + std::to_string(entry.folderIndex) +
+                          ", but the cabinet has " + std::to_string(raw.folderCount) +
+                          (raw.folderCount == 1 ? " folder" : " folders");
+        } else if (name == Text::Missing) {
+            entry.fault = "has no name: the cabinet ends there";
+        } else if (name == Text::Empty) {
+            entry.fault = "has an empty name";
+        } else if (name == Text::Unterminated) {
+            entry.fault = entry.name.size() < 256 ? "has a name that runs to the end of the cabinet"
+                                                  : "has a name of more than 255 bytes";
+        }
+        const unsigned after = raw.fileCount - i - 1;
+        // Only a name in the file list is skipped: entries that a count too large has read
+        // from the folders' data are libmspack's to refuse.
+        if (name == Text::Unterminated && after > 0 && nameAt < bound) {
+            auto resume = resumeAfter(in, nameAt, after, raw.folderCount, bound);
+            raw.nameSkips.push_back(NameSkip{nameAt, resume ? *resume : kNoMoreEntries});
+            if (!resume) {
+                entry.fault +=
+                    ", and the header is damaged after it: " +
+                    (after == 1 ? std::string("the entry") : std::to_string(after) + " entries") +
+                    " after it cannot be read";
+                raw.lostEntries = after;
+                raw.entries.push_back(std::move(entry));
+                return true;
+            }
+        }
+        raw.entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+}  // namespace
 
 std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, bool entries,
                                        std::string* failure) {
@@ -128,18 +280,18 @@ std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, b
         why = "no cabinet signature";
         return std::nullopt;
     }
+    const FixedHeader fixed = decodeFixedHeader(h);
     RawHeader raw;
-    raw.cabinetSize = u32(h + 8);
-    raw.folderCount = u16(h + 26);
-    raw.fileCount = u16(h + 28);
-    const uint16_t flags = u16(h + 30);
+    raw.cabinetSize = fixed.cabinetSize;
+    raw.folderCount = fixed.folderCount;
+    raw.fileCount = fixed.fileCount;
     if (raw.folderCount == 0 || raw.fileCount == 0) {
         why = raw.folderCount == 0 ? "the header lists no folders" : "the header lists no files";
         return std::nullopt;
     }
     const std::string ofSize = " (a file of " + std::to_string(size) + " bytes)";
     size_t folderReserve = 0;
-    if (flags & 0x0004) {
+    if (fixed.flags & 0x0004) {
         unsigned char r[4];
         if (in.read(r, 4) != 4 || !in.skip(u16(r))) {
             why = "the file ends inside the header's reserved area" + ofSize;
@@ -148,18 +300,8 @@ std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, b
         folderReserve = r[2];
         raw.dataReserve = r[3];
     }
-    std::string text;
-    for (uint16_t flag : {uint16_t(0x0001), uint16_t(0x0002)}) {
-        if (!(flags & flag))
-            continue;
-        for (int i = 0; i < 2; ++i) {  // cabinet name and disk label
-            if (readString(in, text) != Text::Ok) {
-                why = std::string("the name of the ") + (flag == 1 ? "previous" : "next") +
-                      " cabinet or its disk is empty, too long or cut off";
-                return std::nullopt;
-            }
-        }
-    }
+    if (!readSetNames(in, fixed.flags, why))
+        return std::nullopt;
     raw.folders.reserve(raw.folderCount);
     for (unsigned i = 0; i < raw.folderCount; ++i) {
         unsigned char f[8];
@@ -170,36 +312,8 @@ std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, b
         }
         raw.folders.push_back(RawFolder{u32(f), u16(f + 4), u16(f + 6)});
     }
-    if (!entries)
-        return raw;
-    raw.entries.reserve(raw.fileCount);
-    for (unsigned i = 0; i < raw.fileCount; ++i) {
-        unsigned char e[16];
-        if (in.read(e, 16) != 16) {
-            why = "the file ends inside the file list (at entry " + std::to_string(i + 1) + " of " +
-                  std::to_string(raw.fileCount) + ")" + ofSize;
-            return std::nullopt;
-        }
-        RawEntry entry;
-        entry.length = u32(e);
-        entry.offset = u32(e + 4);
-        entry.folderIndex = u16(e + 8);
-        entry.attribs = u16(e + 14);
-        const Text name = readString(in, entry.name);
-        if (entry.folderIndex < 0xFFFD && entry.folderIndex >= raw.folderCount) {
-            entry.fault = "names folder index " + std::to_string(entry.folderIndex) +
-                          ", but the cabinet has " + std::to_string(raw.folderCount) +
-                          (raw.folderCount == 1 ? " folder" : " folders");
-        } else if (name == Text::Missing) {
-            entry.fault = "has no name: the cabinet ends there";
-        } else if (name == Text::Empty) {
-            entry.fault = "has an empty name";
-        } else if (name == Text::Unterminated) {
-            entry.fault = entry.name.size() < 256 ? "has a name that runs to the end of the cabinet"
-                                                  : "has a name of more than 255 bytes";
-        }
-        raw.entries.push_back(std::move(entry));
-    }
+    if (entries && !readEntries(in, raw, size, why))
+        return std::nullopt;
     return raw;
 }
 

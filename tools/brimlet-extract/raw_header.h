@@ -8,14 +8,37 @@
 // cabinet in salvage mode. So the header is read a second time, field by field in libmspack's
 // order (it reads the file entries right after the folders and does not use coffFiles), with
 // its rules for names: the entries marked readable here are exactly the ones it keeps, in the
-// same order.
+// same order, when it reads the header in salvage mode with the name skips given here (see
+// NameSkip in mspack_io.h).
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "mspack_io.h"
+
 namespace brimlet::tool {
+
+// The fixed 36 bytes of a cabinet header (CFHEADER).
+struct FixedHeader {
+    uint32_t cabinetSize = 0;  // cbCabinet
+    uint32_t filesAt = 0;      // coffFiles
+    uint16_t folderCount = 0;
+    uint16_t fileCount = 0;
+    uint16_t flags = 0;
+    uint8_t versionMinor = 0;
+    uint8_t versionMajor = 0;
+};
+FixedHeader decodeFixedHeader(const unsigned char* h);
+
+// What 36 bytes that begin with `MSCF` are, `room` bytes before the end of the file: not a
+// cabinet header, the header of a cabinet that fits in the file, or of one cut short there.
+// A header passes with version 1.3, known flags, at least one folder and one file, and a
+// file list after the folder entries and inside the cabinet. `why`, when given, says which
+// check failed.
+enum class HeaderCheck { NotAHeader, Whole, CutShort };
+HeaderCheck checkFixedHeader(const unsigned char* h, uint64_t room, std::string* why = nullptr);
 
 struct RawEntry {
     uint32_t length = 0;
@@ -43,6 +66,11 @@ struct RawHeader {
     uint8_t dataReserve = 0;  // cbCFData: reserve bytes after each CFDATA header
     std::vector<RawFolder> folders;
     std::vector<RawEntry> entries;  // in header order; empty unless asked for
+    // Names libmspack cannot read (more than 255 bytes, or not ended), with where the entries
+    // go on after them; the entries above are those it reads past them.
+    std::vector<NameSkip> nameSkips;
+    // Entries after a name that does not end before the cabinet's data: none can be read.
+    unsigned lostEntries = 0;
 
     bool continuesFromPrevious() const;  // the first folder began in an earlier cabinet
     // The entry for the same file (offset, length and name), or nullptr.

@@ -17,6 +17,8 @@ int runList(const Options& options, Reporter& report) {
     CabinetSet set(cabd);
     if (!loadCabinets(options, set, report))
         return 1;
+    set.compareWithPrevious();
+    reportWarnings(set, report);
 
     OutBuffer out(STDOUT_FILENO);
     Listing listing(out);

@@ -1,0 +1,226 @@
+// One cabinet file of a set opened: a cabinet at its start, or the first one found inside it
+// (an installer, a disk image), read again in salvage mode when libmspack refuses some of its
+// entries, each of which is then named.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "cabinet_set.h"
+#include "listing.h"
+#include "name_text.h"
+#include "raw_header.h"
+#include "unique_fd.h"
+
+namespace fs = std::filesystem;
+
+namespace brimlet::tool {
+
+namespace {
+
+std::vector<mscabd_file*> listOf(mscabd_cabinet* cab) {
+    std::vector<mscabd_file*> files;
+    for (mscabd_file* f = cab->files; f; f = f->next)
+        files.push_back(f);
+    return files;
+}
+
+}  // namespace
+
+CabinetSet::Search CabinetSet::findEmbedded(const std::string& native, uint64_t size,
+                                            uint64_t from) {
+    Search result;
+    UniqueFd fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
+        return result;
+    constexpr size_t kChunk = 1 << 20;
+    constexpr size_t kHeader = 36;
+    std::vector<unsigned char> buf(kChunk + kHeader);
+    for (uint64_t at = from; at < size; at += kChunk) {
+        // Each chunk reads the 36 bytes after it too, so no header is cut in two.
+        ssize_t got = ::pread(fd.get(), buf.data(), buf.size(), off_t(at));
+        if (got <= 0)
+            return result;
+        const size_t n = size_t(got);
+        const size_t scan = std::min(n, kChunk);
+        for (size_t i = 0; i + 4 <= n && i < scan; ++i) {
+            const void* hit = std::memchr(buf.data() + i, 'M', scan - i);
+            if (!hit)
+                break;
+            i = size_t(static_cast<const unsigned char*>(hit) - buf.data());
+            if (i + kHeader > n || std::memcmp(buf.data() + i, "MSCF", 4) != 0)
+                continue;
+            const HeaderCheck check = checkFixedHeader(buf.data() + i, size - (at + i));
+            if (check == HeaderCheck::NotAHeader)
+                continue;
+            // The last word is libmspack's: it reads the whole header and file list. A
+            // cabinet cut short after its file list can still be listed.
+            const std::string name = windowName(native, at + i);
+            if (mscabd_cabinet* cab = cabd_->open(cabd_.get(), name.c_str())) {
+                cabd_->close(cabd_.get(), cab);
+                result.found = at + i;
+                return result;
+            }
+            if (check == HeaderCheck::CutShort && !result.cut)
+                result.cut = at + i;
+        }
+    }
+    return result;
+}
+
+std::string CabinetSet::describeNonCabinet(const std::string& native, uint64_t size,
+                                           const std::string& falseHeader) {
+    if (size == 0)
+        return "the file is empty";
+    const std::string bytes = groupedCount(size) + (size == 1 ? " byte" : " bytes");
+    if (!falseHeader.empty()) {
+        return "a file of " + bytes + " that begins with MSCF but not with a cabinet header (" +
+               falseHeader + "), with no cabinet inside it";
+    }
+    UniqueFd fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
+    unsigned char head[4096];
+    ssize_t n = fd.valid() ? ::pread(fd.get(), head, sizeof head, 0) : -1;
+    bool text = n > 0;
+    for (ssize_t i = 0; i < n && text; ++i) {
+        const unsigned char c = head[i];
+        text = c == '\t' || c == '\n' || c == '\r' || c >= 0x20;
+    }
+    return (text ? "a text file of " : "a file of ") + bytes +
+           ", with no cabinet header at its start or inside it";
+}
+
+// A file that begins with a header that passes the checks is a cabinet (also when it is cut
+// short), and nothing is searched. One that begins with MSCF but fails the checks is still
+// taken as it is when libmspack reads it (a field libmspack does not use may be wrong, such
+// as the file list's offset), as it was before the checks; any other file is searched for
+// the first cabinet inside it.
+std::optional<std::string> CabinetSet::locate(CabinetPart& part, const std::string& shownName) {
+    UniqueFd fd(::open(part.native.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
+        return shownName + ": cannot open cabinet (" + std::strerror(errno) + ")";
+    unsigned char h[36];
+    const ssize_t n = ::pread(fd.get(), h, sizeof h, 0);
+    const bool signature = n >= 4 && std::memcmp(h, "MSCF", 4) == 0;
+    std::string falseHeader;
+    if (signature &&
+        (n < 36 || checkFixedHeader(h, part.fileSize, &falseHeader) != HeaderCheck::NotAHeader)) {
+        return std::nullopt;
+    }
+    if (signature) {
+        if (mscabd_cabinet* cab = cabd_->open(cabd_.get(), part.native.c_str())) {
+            cabd_->close(cabd_.get(), cab);
+            return std::nullopt;
+        }
+    }
+    const Search search = findEmbedded(part.native, part.fileSize, signature ? 1 : 0);
+    if (search.found) {
+        part.base = *search.found;
+        return std::nullopt;
+    }
+    if (search.cut) {
+        auto raw = readRawHeader(part.native, *search.cut, false);
+        const std::string size = raw ? " of " + groupedCount(raw->cabinetSize) : "";
+        return shownName + ": cannot read the cabinet: the cabinet at byte " +
+               groupedCount(*search.cut) + " is cut short (" +
+               groupedCount(part.fileSize - *search.cut) + size + " bytes)";
+    }
+    return shownName +
+           ": not a cabinet: " + describeNonCabinet(part.native, part.fileSize, falseHeader);
+}
+
+// Entries libmspack dropped, each named.
+void CabinetSet::nameDamaged(CabinetPart& part, const RawHeader& raw,
+                             const std::string& shownName) {
+    for (const RawEntry& e : raw.entries) {
+        if (e.readable())
+            continue;
+        std::string shown = displayName(e.name, e.attribs & MSCAB_ATTRIB_UTF_NAME);
+        if (shown.size() > 60)
+            shown = shown.substr(0, 60) + "...";
+        if (shown.empty())
+            shown = "(no name)";
+        std::string warning = shown;
+        warning += " (in " + shownName + "): its entry " + e.fault + "; skipped";
+        warnings_.push_back(std::move(warning));
+        part.damaged.push_back(DamagedEntry{shown, "its entry in " + shownName + " " + e.fault});
+    }
+}
+
+// libmspack reads the header; where it refuses entries (an empty name, a bad folder index),
+// it rejects the whole cabinet, and the header is read again in salvage mode without them.
+// Salvage mode is for reading headers only: it would also let extraction ignore bad
+// checksums. Names it cannot read are skipped as the raw header says (NameSkip).
+std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::string& shownName) {
+    part.path = windowName(part.native, part.base);
+    part.cab = cabd_->open(cabd_.get(), part.path.c_str());
+    const int code = part.cab ? MSPACK_ERR_OK : cabd_.lastError();
+    std::string why;
+    if (code == MSPACK_ERR_DATAFORMAT) {
+        part.raw = readRawHeader(part.native, part.base, true, &why);
+        part.rawRead = true;
+        if (part.raw)
+            cabd_.setNameSkips(part.raw->nameSkips);
+        cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 1);
+        part.cab = cabd_->open(cabd_.get(), part.path.c_str());
+        cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 0);
+        cabd_.setNameSkips({});
+        if (part.raw)
+            nameDamaged(part, *part.raw, shownName);
+    }
+    if (part.cab)
+        return std::nullopt;
+    if (!part.rawRead) {
+        part.raw = readRawHeader(part.native, part.base, true, &why);
+        part.rawRead = true;
+    }
+    if (part.raw) {
+        why = part.damaged.size() + part.raw->lostEntries == part.raw->fileCount
+                  ? "none of its " + groupedCount(part.raw->fileCount) + " file entries can be read"
+                  : std::string(mspackErrorText(code));
+    }
+    return shownName + ": cannot read the cabinet: " + why;
+}
+
+std::optional<std::string> CabinetSet::openNative(const fs::path& native,
+                                                  const std::string& shownName,
+                                                  std::unique_ptr<CabinetPart>& out) {
+    struct stat st {};
+    if (::stat(native.c_str(), &st) != 0) {
+        return shownName + ": cannot open cabinet (" + std::strerror(errno) + ")";
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return shownName + ": not a cabinet (" +
+               (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file") + ")";
+    }
+    std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+    if (std::find(seen_.begin(), seen_.end(), id) != seen_.end()) {
+        return shownName + ": the cabinet set loops back to this cabinet";
+    }
+    auto part = std::make_unique<CabinetPart>();
+    part->native = native.string();
+    part->diskName = native.filename().string();
+    part->fileSize = uint64_t(st.st_size);
+    if (auto error = locate(*part, shownName))
+        return error;
+    if (auto error = readHeader(*part, shownName))
+        return error;
+    if (auto head = part->rawRead ? part->raw : readRawHeader(part->native, part->base, false)) {
+        part->headerSize = head->cabinetSize;
+        part->rawFolders = head->folders;
+        part->dataReserve = head->dataReserve;
+    }
+    if (part->base > 0 && part->base + part->headerSize > part->fileSize) {
+        warnings_.push_back(shownName + ": the cabinet at byte " + groupedCount(part->base) +
+                            " is cut short (" + groupedCount(part->fileSize - part->base) + " of " +
+                            groupedCount(part->headerSize) + " bytes)");
+    }
+    part->files = listOf(part->cab);
+    seen_.push_back(id);
+    out = std::move(part);
+    return std::nullopt;
+}
+
+}  // namespace brimlet::tool
