@@ -123,9 +123,11 @@ private slots:
         QTest::newRow("part of another set")
             << "part of another set" << true << "bad_02.cab: belongs to another cabinet set"
             << QByteArray();
+        // The entry with the long name is left out; the one after it is listed.
         QTest::newRow("name of 300 bytes")
             << "name of 300 bytes" << false << ""
-            << QByteArray("00001 C:\\Bad\\bad.cab\r\nCabinet BAD.CAB\r\none.txt\t0\r\n");
+            << QByteArray(
+                   "00002 C:\\Bad\\bad.cab\r\nCabinet BAD.CAB\r\none.txt\t0\r\nthree.txt\t0\r\n");
         QTest::newRow("TAB, CR and LF in a name")
             << "TAB, CR and LF in a name" << false << ""
             << QByteArray(
