@@ -10,6 +10,7 @@
 #include "helpers/process_values.h"
 #include "helpers/settings.h"
 #include "platform/dos_drives.h"
+#include "platform/message_seam.h"
 #include "platform/profile.h"
 #include "platform/screen_pointer.h"
 #include "platform/termination_signals.h"
@@ -139,6 +140,9 @@ void MainWindowLife::timerTick() {
 }
 
 void MainWindowLife::AboutHandling() {
+    // A second press can arrive while the about window opens; the end shows no window.
+    if (AboutWindowOpen || platform::ModalWindowsEnded(&w_))
+        return;
     timer_.stop();
     timer_.setInterval(1);
     timer_.start();

@@ -30,7 +30,8 @@ public:
     void Load();
     // Makes the application's title and the window's caption equal to AppTitle.
     void RefreshTitle();
-    // The About button: the about window, modal, kept in front by the timer while open.
+    // The About button: the about window, modal, kept in front by the timer while open. A
+    // second press while it is open does nothing.
     void AboutHandling();
     // The program is to end (Exit, the end of the session, a termination signal): the window
     // unloads and the event loop ends. During a job this counts as Abort, and the window
