@@ -61,7 +61,7 @@ std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
     window->show();
     platform::SetScreenPointer(platform::kPointerNormal);
     qCInfo(lcLaunch) << "window shown";
-    OpenFile(*window, request.file);
+    opener->takeStartFile(request.file);
     return window;
 }
 

@@ -205,6 +205,11 @@ FileOpener::FileOpener(ui::MainWindow& window) : QObject(&window), w_(window) {
     connect(&w_, &ui::MainWindow::fileDropped, this, &FileOpener::takeDrop, Qt::QueuedConnection);
 }
 
+void FileOpener::takeStartFile(const QString& file) {
+    QMetaObject::invokeMethod(
+        this, [this, file] { take(file); }, Qt::QueuedConnection);
+}
+
 void FileOpener::takeRequest(const platform::StartRequest& request) {
     w_.activateFromOutside(request.activationToken);
     if (!request.startupId.isEmpty()) {
