@@ -153,16 +153,38 @@ void MainWindowLife::AboutHandling() {
 }
 
 void MainWindowLife::RequestEnd() {
-    if (jobs_.deferClose())
+    endRequested_ = true;
+    // The modal loops of the boxes, the about window and the viewer end once this handler
+    // has returned; the event loop's end then takes the program's.
+    platform::EndModalWindows(&w_);
+    ui::UnloadModalWindows(&w_);
+    if (jobs_.deferClose()) {
+        // The job waits for its tool, which may take long (and a session's end does not
+        // wait): nothing of the settings is left to the window's unloading.
+        writeSettings();
         return;
+    }
     w_.close();
     QCoreApplication::quit();
+}
+
+bool MainWindowLife::EndWaitsForAJob() const {
+    return endRequested_ && jobs_.running();
 }
 
 void MainWindowLife::unloadHandling() {
     if (unloaded_)
         return;
     unloaded_ = true;
+    platform::EndModalWindows(&w_);
+    writeSettings();
+    ui::UnloadSecondaryWindows(&w_);
+}
+
+void MainWindowLife::writeSettings() {
+    if (settingsWritten_)
+        return;
+    settingsWritten_ = true;
     write("Paths", "CABFiles", w_.cabDir->path());
     write("Paths", "CABListFiles", w_.listDir->path());
     write("Paths", "ExtractTo", w_.extractDir->path());
@@ -171,13 +193,18 @@ void MainWindowLife::unloadHandling() {
     write("Settings", "ShowDOS", w_.extractionConsoleCheck->isChecked() ? "1" : "0");
     write("Settings", "ShowDOSCab", w_.listingConsoleCheck->isChecked() ? "1" : "0");
     write("Settings", "SelectMode", QString::number(selection_.SelectMode()));
-    ui::UnloadSecondaryWindows(&w_);
 }
 
 void EndWithTheSession(MainWindowLife& life) {
     auto* termination = new platform::TerminationSignals(&life);
     QObject::connect(termination, &platform::TerminationSignals::terminationRequested, &life,
-                     [l = &life](int) { l->RequestEnd(); });
+                     [l = &life, termination](int signalNumber) {
+                         // A signal is never ignored: one that comes while the end waits for
+                         // a job ends the program now.
+                         if (l->EndWaitsForAJob())
+                             termination->endNow(signalNumber);
+                         l->RequestEnd();
+                     });
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &life,
                      [l = &life](QSessionManager&) { l->RequestEnd(); });
 }
@@ -193,7 +220,8 @@ bool MainWindowLife::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Close:
                 // Nothing may be unloaded while a job's frames are on the stack: the close
                 // counts as Abort and is carried out when the job has ended.
-                if (jobs_.deferClose()) {
+                if (jobs_.running()) {
+                    RequestEnd();
                     event->ignore();
                     return true;
                 }

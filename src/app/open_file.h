@@ -43,8 +43,9 @@ bool IsOpenableFile(const QString& nativePath);
 bool OpenFile(ui::MainWindow& window, const QString& file);
 
 // The files the window is asked to open from outside while it runs: from the start itself,
-// later starts and drops. A request is opened once no modal window is open; one that arrives during
-// a job is not opened, and once the job has ended a stop box says so. Owned by the window.
+// later starts and drops. A request is opened once no modal window is open; one that arrives
+// during a job is not opened, and once the job has ended a stop box says so. Once the program
+// is ending nothing more is opened. Owned by the window.
 class FileOpener : public QObject {
     Q_OBJECT
 public:

@@ -1,10 +1,13 @@
 // The end of the real program while something holds it: a termination signal while the
-// stop box of the start's own file is open. The settings are written and a later start finds
-// no copy that swallows it: it becomes the first copy and shows its window.
+// stop box of the start's own file is open, and a second signal while the end waits for a
+// job's tool. Whatever happens, the settings are written and a later start finds no copy
+// that swallows it: it becomes the first copy and shows its window.
 #include <QLocalSocket>
 #include <QProcess>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -108,6 +111,43 @@ private slots:
         QVERIFY2(settingsOf(home).contains("SelectMode=1"), settingsOf(home).constData());
         QVERIFY(noCopyListens(home));
         laterStartIsTheFirstCopy(home);
+    }
+
+    // A signal during a listing: the end waits for the tool, the settings are written at
+    // once. A second signal then ends the program at once, as the signal does by default,
+    // while the tool still waits.
+    void secondSignalWhileTheEndWaits() {
+        Home home;
+        const fs::path gate = home.outside() / "gate";
+        const fs::path started = home.outside() / "tool-started";
+        QCOMPARE(::mkfifo(gate.c_str(), 0600), 0);
+        const fs::path tool = home.outside() / "gated-extract";
+        std::ofstream(tool) << "#!/bin/sh\n"
+                            << ": > '" << started.string() << "'\n"
+                            << "read go < '" << gate.string() << "'\n"
+                            << "exec '" << BRIMLET_EXTRACT_TOOL << "' \"$@\"\n";
+        fs::permissions(tool, fs::perms::owner_all);
+        QProcessEnvironment env = home.environment();
+        env.insert("BRIMLET_EXTRACT", q(tool));
+
+        Program brimlet(env);
+        QVERIFY(brimlet.start({q(home.c() / "Disks" / "SET_01.CAB")}));
+        QTRY_VERIFY_WITH_TIMEOUT(fs::exists(started), kWaitMs);
+        brimlet.signal(SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(settingsOf(home).contains("SelectMode=1"), kWaitMs);
+        QCOMPARE(brimlet.process().state(), QProcess::Running);  // the end waits for the tool
+        brimlet.signal(SIGTERM);
+        QVERIFY2(brimlet.process().waitForFinished(kWaitMs), brimlet.output().constData());
+        QCOMPARE(brimlet.process().exitStatus(), QProcess::CrashExit);
+        QCOMPARE(brimlet.process().exitCode(), int(SIGTERM));
+
+        QVERIFY(settingsOf(home).contains("SelectMode=1"));
+        laterStartIsTheFirstCopy(home);
+        // The tool is never stopped by Brimlet: it goes on to its end once let through.
+        const int fd = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "go\n", 3), ssize_t(3));
+        ::close(fd);
     }
 };
 
