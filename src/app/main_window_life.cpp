@@ -14,6 +14,7 @@
 #include "platform/profile.h"
 #include "platform/screen_pointer.h"
 #include "platform/termination_signals.h"
+#include "platform/window_system_watch.h"
 #include "ui/about_window.h"
 #include "ui/main_window.h"
 #include "ui/secondary_windows.h"
@@ -207,6 +208,12 @@ void EndWithTheSession(MainWindowLife& life) {
                      });
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &life,
                      [l = &life](QSessionManager&) { l->RequestEnd(); });
+    auto* watch = new platform::WindowSystemWatch(life.window(),
+                                                  platform::WindowSystemWatch::X11Atoms(), &life);
+    QObject::connect(watch, &platform::WindowSystemWatch::closeRequested, &life,
+                     &MainWindowLife::RequestEnd);
+    QObject::connect(watch, &platform::WindowSystemWatch::windowGone, &life,
+                     &MainWindowLife::RequestEnd);
 }
 
 bool MainWindowLife::eventFilter(QObject* watched, QEvent* event) {

@@ -42,6 +42,8 @@ public:
     // True while the end has been asked for and waits for a job to end.
     bool EndWaitsForAJob() const;
 
+    ui::MainWindow& window() { return w_; }
+
     bool AboutWindowOpen = false;
     int SavedWindowWidth = 0;
     int SavedWindowHeight = 0;
@@ -65,8 +67,9 @@ private:
     bool settingsWritten_ = false;
 };
 
-// The end of the session (the session manager's request, SIGTERM, SIGHUP, SIGINT) ends the
-// program through life.RequestEnd(), as Exit does. A signal while the end
+// The end of the session (the session manager's request, SIGTERM, SIGHUP, SIGINT), the window
+// manager's close while a modal window is open and the main window destroyed by another X
+// client end the program through life.RequestEnd(), as Exit does. A signal while the end
 // waits for a job ends the program at once, as the signal does by default (the settings
 // were written when the end was first asked for). The handlers live as long as the window.
 void EndWithTheSession(MainWindowLife& life);

@@ -1,9 +1,13 @@
 // A request to end the program while a modal window is open over the main window: a stop box,
-// a question, the about window or the file-list viewer. On a termination signal the modal
-// window closes as its Cancel or Close would, the window unloads with its settings, and a box
-// asked for afterwards is not shown. The boxes are real ones, answered by nobody.
+// a question, the about window or the file-list viewer. Whatever the request (a termination
+// signal, the main window destroyed by another X client), the modal window closes as its
+// Cancel or Close would, the window unloads with its settings, and a box asked for afterwards
+// is not shown. The boxes are real ones, answered by nobody.
+#include <QAbstractEventDispatcher>
 #include <QMessageBox>
 #include <QtTest>
+
+#include <xcb/xcb.h>
 
 #include <csignal>
 #include <filesystem>
@@ -28,11 +32,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void request(const QString& how) {
+// What another X client's XDestroyWindow on the window makes the X server send: Qt does not
+// look at it, the program's own filter does.
+void destroyedByAnotherClient(QWidget& window) {
+    xcb_destroy_notify_event_t event{};
+    event.response_type = XCB_DESTROY_NOTIFY;
+    event.event = quint32(window.internalWinId());
+    event.window = event.event;
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &event, &result);
+}
+
+void request(const QString& how, QWidget& window) {
     if (how == u"SIGTERM")
         std::raise(SIGTERM);
     else if (how == u"SIGHUP")
         std::raise(SIGHUP);
+    else if (how == u"window gone")
+        destroyedByAnotherClient(window);
 }
 
 }  // namespace
@@ -99,7 +116,7 @@ private slots:
             {"question", "QMessageBox"},
             {"about", "brimlet::ui::AboutWindow"},
             {"viewer", "brimlet::ui::FileListViewer"}};
-        for (const char* how : {"SIGTERM", "SIGHUP"}) {
+        for (const char* how : {"SIGTERM", "SIGHUP", "window gone"}) {
             for (const auto& [box, kind] : boxes) {
                 QTest::addRow("%s, %s", box, how) << QString(box) << QString(how) << QString(kind);
             }
@@ -111,7 +128,7 @@ private slots:
         QString seen;
         ModalAnswer nobody([&](QWidget* modal) {
             seen = modal->metaObject()->className();
-            ::request(request);
+            ::request(request, w());
         });
         openModal(box);
         QVERIFY(nobody.answered());
