@@ -5,7 +5,7 @@ set -euo pipefail
 
 BRIMLET_PACKAGES=(
     g++ make cmake pkg-config
-    qt6-base-dev libqt6test6 qt6-qpa-plugins qt6-wayland weston fonts-dejavu-core
+    qt6-base-dev libqt6test6 qt6-qpa-plugins qt6-wayland weston fonts-dejavu-core libxcb1-dev
     libmspack-dev zlib1g-dev libdeflate-dev
     xvfb xauth x11-utils xdotool openbox wmctrl
     desktop-file-utils appstream shared-mime-info xdg-utils libglib2.0-bin

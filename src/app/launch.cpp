@@ -97,7 +97,7 @@ std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
     SpendActivation(*window, request);
     platform::SetScreenPointer(platform::kPointerNormal);
     qCInfo(lcLaunch).noquote() << "window shown on" << QGuiApplication::platformName();
-    OpenFile(*window, request.file);
+    opener->takeStartFile(request.file);
     return window;
 }
 

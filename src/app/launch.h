@@ -18,7 +18,8 @@ int RunBrimlet(int argc, char** argv);
 // The launch sequence inside a running application: sets up the process-wide values and
 // either hands over to a running copy (returns no window) or loads and shows the main
 // window, with the hourglass shown while it loads. The request is what this start was
-// given: the running copy gets it; otherwise its file is opened once the window is up.
+// given: the running copy gets it; otherwise its file is opened from the event loop once
+// it runs (the window is up by then).
 std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
                                        const platform::StartRequest& request = {});
 

@@ -13,9 +13,11 @@
 #include "helpers/process_values.h"
 #include "helpers/settings.h"
 #include "platform/dos_drives.h"
+#include "platform/message_seam.h"
 #include "platform/profile.h"
 #include "platform/screen_pointer.h"
 #include "platform/termination_signals.h"
+#include "platform/window_system_watch.h"
 #include "ui/about_window.h"
 #include "ui/main_window.h"
 #include "ui/secondary_windows.h"
@@ -147,6 +149,9 @@ void MainWindowLife::timerTick() {
 }
 
 void MainWindowLife::AboutHandling() {
+    // A second press can arrive while the about window opens; the end shows no window.
+    if (AboutWindowOpen || platform::ModalWindowsEnded(&w_))
+        return;
     timer_.stop();
     timer_.setInterval(1);
     timer_.start();
@@ -157,16 +162,38 @@ void MainWindowLife::AboutHandling() {
 }
 
 void MainWindowLife::RequestEnd() {
-    if (jobs_.deferClose())
+    endRequested_ = true;
+    // The modal loops of the boxes, the about window and the viewer end once this handler
+    // has returned; the event loop's end then takes the program's.
+    platform::EndModalWindows(&w_);
+    ui::UnloadModalWindows(&w_);
+    if (jobs_.deferClose()) {
+        // The job waits for its tool, which may take long (and a session's end does not
+        // wait): nothing of the settings is left to the window's unloading.
+        writeSettings();
         return;
+    }
     w_.close();
     QCoreApplication::quit();
+}
+
+bool MainWindowLife::EndWaitsForAJob() const {
+    return endRequested_ && jobs_.running();
 }
 
 void MainWindowLife::unloadHandling() {
     if (unloaded_)
         return;
     unloaded_ = true;
+    platform::EndModalWindows(&w_);
+    writeSettings();
+    ui::UnloadSecondaryWindows(&w_);
+}
+
+void MainWindowLife::writeSettings() {
+    if (settingsWritten_)
+        return;
+    settingsWritten_ = true;
     QString failure;
     // A directory chooser without a folder (no drive of the map could be opened) has nothing
     // to put in place of the saved one, which is kept for a later start.
@@ -189,15 +216,26 @@ void MainWindowLife::unloadHandling() {
                      qPrintable(file.isEmpty() ? kSettingsFile : file), qPrintable(failure));
         std::fflush(stderr);
     }
-    ui::UnloadSecondaryWindows(&w_);
 }
 
 void EndWithTheSession(MainWindowLife& life) {
     auto* termination = new platform::TerminationSignals(&life);
     QObject::connect(termination, &platform::TerminationSignals::terminationRequested, &life,
-                     [l = &life](int) { l->RequestEnd(); });
+                     [l = &life, termination](int signalNumber) {
+                         // A signal is never ignored: one that comes while the end waits for
+                         // a job ends the program now.
+                         if (l->EndWaitsForAJob())
+                             termination->endNow(signalNumber);
+                         l->RequestEnd();
+                     });
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &life,
                      [l = &life](QSessionManager&) { l->RequestEnd(); });
+    auto* watch = new platform::WindowSystemWatch(life.window(),
+                                                  platform::WindowSystemWatch::X11Atoms(), &life);
+    QObject::connect(watch, &platform::WindowSystemWatch::closeRequested, &life,
+                     &MainWindowLife::RequestEnd);
+    QObject::connect(watch, &platform::WindowSystemWatch::windowGone, &life,
+                     &MainWindowLife::RequestEnd);
 }
 
 bool MainWindowLife::eventFilter(QObject* watched, QEvent* event) {
@@ -211,7 +249,8 @@ bool MainWindowLife::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Close:
                 // Nothing may be unloaded while a job's frames are on the stack: the close
                 // counts as Abort and is carried out when the job has ended.
-                if (jobs_.deferClose()) {
+                if (jobs_.running()) {
+                    RequestEnd();
                     event->ignore();
                     return true;
                 }

@@ -209,7 +209,14 @@ FileOpener::FileOpener(ui::MainWindow& window) : QObject(&window), w_(window) {
     connect(&w_, &ui::MainWindow::fileDropped, this, &FileOpener::takeDrop, Qt::QueuedConnection);
 }
 
+void FileOpener::takeStartFile(const QString& file) {
+    QMetaObject::invokeMethod(
+        this, [this, file] { take(file); }, Qt::QueuedConnection);
+}
+
 void FileOpener::takeRequest(const platform::StartRequest& request) {
+    if (platform::ModalWindowsEnded(&w_))
+        return;  // the program is ending: the window is not brought back
     w_.activateFromOutside(request.activationToken);
     if (!request.startupId.isEmpty()) {
         // Qt 6.4 offers no way to hand an X11 startup id to a window that is shown already;
@@ -236,9 +243,11 @@ void FileOpener::take(const QString& file) {
 void FileOpener::work() {
     if (working_)
         return;
+    const auto ending = [this] { return platform::ModalWindowsEnded(&w_); };
     // A job's own message boxes come before its end; a modal window (a message box, the
     // about window) is answered first.
-    while (!pending_.empty() && !JobRunning(w_) && !QApplication::activeModalWidget()) {
+    while (!pending_.empty() && !ending() && !JobRunning(w_) &&
+           !QApplication::activeModalWidget()) {
         const Pending next = pending_.front();
         pending_.pop_front();
         working_ = true;
@@ -257,6 +266,8 @@ void FileOpener::work() {
         }
         working_ = false;
     }
+    if (ending())
+        pending_.clear();  // nothing more is opened
     if (!pending_.empty())
         retry_.start();
 }

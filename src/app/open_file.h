@@ -43,14 +43,19 @@ bool IsOpenableFile(const QString& nativePath);
 // Opens the file (see above). True when Read was pressed.
 bool OpenFile(ui::MainWindow& window, const QString& file);
 
-// The files the window is asked to open from outside while it runs: from later starts and
-// from drops. A request is opened once no modal window is open; one that arrives during a
-// job is not opened, and once the job has ended a stop box says so. Owned by the window.
+// The files the window is asked to open from outside while it runs: from the start itself,
+// later starts and drops. A request is opened once no modal window is open; one that arrives
+// during a job is not opened, and once the job has ended a stop box says so. Once the program
+// is ending nothing more is opened. Owned by the window.
 class FileOpener : public QObject {
     Q_OBJECT
 public:
     explicit FileOpener(ui::MainWindow& window);
 
+    // The file this start was given: opened from the event loop once it runs, as a later
+    // start's file is, so that a close or a termination signal while its boxes are open
+    // ends the program.
+    void takeStartFile(const QString& file);
     // A later start: the window comes to the front, then its file (if any) is opened.
     void takeRequest(const platform::StartRequest& request);
     // A file dropped on the window (taken only while no job runs).

@@ -35,7 +35,35 @@ MessageAnswer showBox(QWidget* parent, const MessageRequest& request) {
     return box.clickedButton() == ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 
+// Marks the main window whose program is ending (a property of the window, so that every
+// window it owns finds it through its owners).
+constexpr char kEndedProperty[] = "brimlet.modalWindowsEnded";
+
+MessageAnswer escapeAnswer(const MessageRequest& request) {
+    return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+}
+
 }  // namespace
+
+void EndModalWindows(QWidget* mainWindow) {
+    if (!mainWindow)
+        return;
+    mainWindow->setProperty(kEndedProperty, true);
+    // A box's own close answers it as its escape button: its modal loop ends, and ShowMessage
+    // returns once the frames above it have returned.
+    for (QMessageBox* box : mainWindow->findChildren<QMessageBox*>()) {
+        if (box->isVisible())
+            box->close();
+    }
+}
+
+bool ModalWindowsEnded(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w->property(kEndedProperty).toBool())
+            return true;
+    }
+    return false;
+}
 
 void Beep() {
     ++beepCount;
@@ -47,6 +75,8 @@ int BeepCount() {
 }
 
 MessageAnswer ShowMessage(QWidget* parent, const MessageRequest& request) {
+    if (ModalWindowsEnded(parent))
+        return escapeAnswer(request);
     Beep();
     if (MessageSeamScope* scope = currentScope) {
         scope->shown_.push_back(request);

@@ -32,6 +32,13 @@ int BeepCount();
 // the default. Esc and closing the box answer Cancel (OK when OK is the only button).
 MessageAnswer ShowMessage(QWidget* parent, const MessageRequest& request);
 
+// The end of the program over its main window: the boxes open over it or over a window it
+// owns are answered at once as Esc answers them (Cancel, or OK where OK is the only button),
+// and from now on a box asked for there is not shown, sounds no beep and gets that answer.
+void EndModalWindows(QWidget* mainWindow);
+// True once EndModalWindows has run for the main window that `widget` is or belongs to.
+bool ModalWindowsEnded(const QWidget* widget);
+
 // While it lives, ShowMessage still beeps but hands every request to `answer` instead of
 // showing a box, and records it. Scopes nest: the previous one is in force again after.
 class MessageSeamScope {

@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,12 +47,20 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
         ::sigaction(s, &action, nullptr);
 }
 
-TerminationSignals::~TerminationSignals() {
+namespace {
+
+void restoreDefaultActions() {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (int s : kSignals)
         ::sigaction(s, &action, nullptr);
+}
+
+}  // namespace
+
+TerminationSignals::~TerminationSignals() {
+    restoreDefaultActions();
     handlerFd.store(-1);
     for (int& fd : fds_) {
         if (fd >= 0)
@@ -64,6 +73,15 @@ void TerminationSignals::readSignal() {
     unsigned char byte = 0;
     while (::read(fds_[0], &byte, 1) == 1)
         emit terminationRequested(byte);
+}
+
+void TerminationSignals::endNow(int signalNumber) {
+    restoreDefaultActions();
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signalNumber);
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(signalNumber);
 }
 
 }  // namespace brimlet::platform

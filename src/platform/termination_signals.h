@@ -19,6 +19,10 @@ public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 
+    // Ends the process at once as the signal does by default (the handlers are taken away
+    // and the signal raised again): for a signal that must not wait for the normal end.
+    void endNow(int signalNumber);
+
 signals:
     void terminationRequested(int signalNumber);
 

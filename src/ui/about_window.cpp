@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "helpers/process_values.h"
+#include "platform/message_seam.h"
 #include "ui/about_texts.h"
 #include "ui/app_icon.h"
 #include "ui/design_font.h"
@@ -81,7 +82,11 @@ AboutWindow* AboutWindow::Loaded(QWidget* mainWindow) {
 }
 
 void AboutWindow::ShowModal(QWidget* mainWindow) {
+    if (platform::ModalWindowsEnded(mainWindow))
+        return;  // the program is ending
     AboutWindow* window = Loaded(mainWindow);
+    if (window && window->isVisible())
+        return;  // shown already: a second press while it opens
     if (!window)
         window = new AboutWindow(mainWindow);
     window->exec();

@@ -23,7 +23,8 @@ class AboutWindow : public QDialog {
 public:
     explicit AboutWindow(QWidget* mainWindow);
 
-    // Shows the loaded about window of mainWindow, or a new one, modally.
+    // Shows the loaded about window of mainWindow, or a new one, modally. Nothing happens
+    // while it is shown already or once the program is ending (platform/message_seam.h).
     static void ShowModal(QWidget* mainWindow);
     // The about window of mainWindow that is loaded (shown or hidden), if any.
     static AboutWindow* Loaded(QWidget* mainWindow);

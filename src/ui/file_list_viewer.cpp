@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "helpers/process_values.h"
+#include "platform/message_seam.h"
 #include "ui/design_font.h"
 #include "ui/file_chooser.h"
 #include "ui/frame_painter.h"
@@ -32,6 +33,8 @@ FileListViewer::FileListViewer(QWidget* mainWindow)
 }
 
 void FileListViewer::ShowDirectory(QWidget* mainWindow, const QString& dosDirectory) {
+    if (platform::ModalWindowsEnded(mainWindow))
+        return;  // the program is ending
     auto* viewer = new FileListViewer(mainWindow);
     viewer->setDirectory(dosDirectory);
     viewer->exec();

@@ -23,7 +23,8 @@ class FileListViewer : public QDialog {
 public:
     explicit FileListViewer(QWidget* mainWindow);
 
-    // Loads a viewer on the directory and shows it modally; returns when it has closed.
+    // Loads a viewer on the directory and shows it modally; returns when it has closed, at
+    // once when the program is ending.
     static void ShowDirectory(QWidget* mainWindow, const QString& dosDirectory);
 
     // Lists the files of a DOS-form directory: every file that is neither hidden nor a

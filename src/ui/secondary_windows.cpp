@@ -8,7 +8,7 @@
 
 namespace brimlet::ui {
 
-void UnloadSecondaryWindows(QWidget* mainWindow) {
+void UnloadModalWindows(QWidget* mainWindow) {
     if (!mainWindow)
         return;
     constexpr auto direct = Qt::FindDirectChildrenOnly;
@@ -16,7 +16,14 @@ void UnloadSecondaryWindows(QWidget* mainWindow) {
         about->Unload(false);
     for (FileListViewer* viewer : mainWindow->findChildren<FileListViewer*>(direct))
         viewer->Unload();
-    for (ProgressWindow* progress : mainWindow->findChildren<ProgressWindow*>(direct))
+}
+
+void UnloadSecondaryWindows(QWidget* mainWindow) {
+    if (!mainWindow)
+        return;
+    UnloadModalWindows(mainWindow);
+    for (ProgressWindow* progress :
+         mainWindow->findChildren<ProgressWindow*>(Qt::FindDirectChildrenOnly))
         progress->Unload();
 }
 

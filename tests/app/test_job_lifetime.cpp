@@ -4,6 +4,7 @@
 // extraction run brimlet-extract through a script that holds it until the test has acted.
 // Run in the sanitized build too: a window freed under a job shows there.
 #include <QApplication>
+#include <QMessageBox>
 #include <QtTest>
 
 #include <csignal>
@@ -24,6 +25,7 @@
 #include "platform/message_seam.h"
 #include "support/test_files.h"
 #include "ui/main_window.h"
+#include "ui/modal_answer.h"
 #include "ui/progress_window.h"
 
 using namespace brimlet;
@@ -36,16 +38,20 @@ namespace fs = std::filesystem;
 namespace {
 
 // brimlet-extract behind a gate: the script marks its start, then waits for the release
-// file, so the test decides what happens while the job waits for the tool.
+// file, so the test decides what happens while the job waits for the tool. A failing tool
+// ends with an error instead of running brimlet-extract.
 class GatedTool {
 public:
-    explicit GatedTool(const fs::path& dir)
+    enum class Then { Run, Fail };
+    explicit GatedTool(const fs::path& dir, Then then = Then::Run)
         : script_(dir / "gated-extract"), started_(dir / "started"), release_(dir / "release") {
         std::ofstream(script_) << "#!/bin/sh\n"
                                   ": > '"
                                << started_.string() << "'\nwhile [ ! -e '" << release_.string()
-                               << "' ]; do sleep 0.01; done\nexec '" << BRIMLET_EXTRACT_TOOL
-                               << "' \"$@\"\n";
+                               << "' ]; do sleep 0.01; done\n"
+                               << (then == Then::Run
+                                       ? "exec '" + std::string(BRIMLET_EXTRACT_TOOL) + "' \"$@\"\n"
+                                       : "echo 'damaged cabinet' >&2\nexit 3\n");
         fs::permissions(script_, fs::perms::owner_all);
         qputenv("BRIMLET_EXTRACT", script_.c_str());
     }
@@ -208,6 +214,52 @@ private slots:
             QCOMPARE(written, Fixture::expected(twoCabinets(), {0}));
             QCOMPARE(f_->selectedRows(), std::vector<int>({f_->row("c.txt", 1)}));
         }
+    }
+
+    // A request to end during an extraction whose tool fails: the failure box is not shown
+    // (the program is ending), and the window unloads after the job.
+    void endDuringAFailingExtraction_data() {
+        QTest::addColumn<QString>("request");
+        QTest::newRow("close button") << "close";
+        QTest::newRow("SIGTERM") << "SIGTERM";
+        QTest::newRow("SIGHUP") << "SIGHUP";
+    }
+    void endDuringAFailingExtraction() {
+        QFETCH(QString, request);
+        app::EndWithTheSession(*f_->controller().life);
+        f_->selectAll();
+        GatedTool tool(f_->c(), GatedTool::Then::Fail);
+        platform::MessageSeamScope messages({});
+        tool.whenStarted([&] {
+            if (request == u"close")
+                f_->window().close();
+            else
+                std::raise(request == u"SIGTERM" ? SIGTERM : SIGHUP);
+        });
+        f_->job().StartExtraction();
+        QCOMPARE(tool.runs(), 1);
+        checkUnloaded();
+        QVERIFY(messages.shown().empty());
+    }
+
+    // SIGTERM while the failure box of an extraction is open: the box closes as its OK
+    // would, the job ends, and the window unloads after it.
+    void signalWhileAJobsBoxIsOpen() {
+        app::EndWithTheSession(*f_->controller().life);
+        f_->selectAll();
+        GatedTool tool(f_->c(), GatedTool::Then::Fail);
+        QString text;
+        ModalAnswer nobody([&](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                text = box->text();
+            std::raise(SIGTERM);
+        });
+        tool.whenStarted([] {});
+        f_->job().StartExtraction();
+        QVERIFY(nobody.answered());
+        QVERIFY2(!nobody.hidAny(), "the box stayed open");
+        QVERIFY2(text.startsWith("Extracting from"), qPrintable(text));
+        checkUnloaded();
     }
 
     // The close button during a long list read: the read stops as on Abort.

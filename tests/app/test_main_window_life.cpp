@@ -19,6 +19,7 @@
 #include "ui/about_window.h"
 #include "ui/file_list_viewer.h"
 #include "ui/main_window.h"
+#include "ui/modal_answer.h"
 
 using namespace brimlet;
 namespace fs = std::filesystem;
@@ -225,6 +226,28 @@ private slots:
         QTest::keyClick(w_->listDir, Qt::Key_F1);
         QVERIFY(sawAbout);
         QVERIFY(flagWhileOpen);
+        QVERIFY(!ctl_->life->AboutWindowOpen);
+        QCOMPARE(ctl_->life->timer().interval(), 30000);
+    }
+
+    // A second press of About while the about window opens (two clicks in quick succession)
+    // opens no second one and starts no second modal loop on it.
+    void aboutTwiceOpensOneWindow() {
+        start();
+        QTest::failOnWarning(QRegularExpression("Recursive call"));
+        int shown = -1;
+        ModalAnswer answer([&](QWidget* modal) {
+            w_->aboutButton->click();
+            shown = 0;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                shown += qobject_cast<ui::AboutWindow*>(window) && window->isVisible();
+            QVERIFY(qobject_cast<ui::AboutWindow*>(modal));
+            static_cast<ui::AboutWindow*>(modal)->closeButton()->click();
+        });
+        w_->aboutButton->click();
+        QVERIFY(answer.answered());
+        QVERIFY(!answer.hidAny());
+        QCOMPARE(shown, 1);
         QVERIFY(!ctl_->life->AboutWindowOpen);
         QCOMPARE(ctl_->life->timer().interval(), 30000);
     }

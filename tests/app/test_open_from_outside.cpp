@@ -64,6 +64,7 @@ Started start(const QString& argument, const QString& workingDirectory) {
         request.file = app::ResolveFileArgument(arguments.file, workingDirectory);
     Started s;
     s.window = app::Launch(*s.instance, request);
+    QCoreApplication::processEvents();  // the start's file is opened from the event loop
     return s;
 }
 

@@ -4,7 +4,9 @@
 // - a stored name holding '?' extracts that entry only, into the destination folder as the
 //   chooser spells it while a folder of the same name in upper case exists;
 // - a cabinet in a folder whose name holds a line break runs nothing but a stop box;
-// - the window manager's close button during a long list read, and a second Read during it.
+// - the window manager's close button during a long list read, and a second Read during it;
+// - the window manager's close while a modal window is open, and the main window destroyed by
+//   another X client.
 // The program ends with status 0 and its settings written. Skips when Xvfb, xdotool, xprop,
 // openbox or wmctrl is missing.
 #include <QDir>
@@ -164,6 +166,39 @@ private slots:
         closeMainWindow();
         checkEndedWithSettings();
         QVERIFY(!QFile::exists(c("ran")));
+    }
+
+    // The window manager's close on the main window while a modal window is open over it
+    // (Qt itself drops such a close): the modal window closes, and the program ends with its
+    // settings written.
+    void closeWhileAModalWindowIsOpen_data() {
+        QTest::addColumn<QString>("modal");
+        QTest::newRow("stop box of the start's file") << "stop box";
+        QTest::newRow("about window") << "about";
+    }
+    void closeWhileAModalWindowIsOpen() {
+        QFETCH(QString, modal);
+        const bool box = modal == u"stop box";
+        const QPoint origin = start(box ? QString("C:\\cabs\\NONE.CAB") : QString(),
+                                    "[Paths]\r\nCABListFiles=C:\\lists\r\n");
+        QVERIFY2(!origin.isNull(), output().constData());
+        if (!box) {
+            x_.click(origin + kFirstChooserRow);  // the main window active
+            x_.key("F1");
+        }
+        const QString title = box ? "^Brimlet\\.\\.\\.$" : "^ About\\.\\.\\.$";
+        QVERIFY2(!x_.waitForWindow(title).isEmpty(), x_.visibleWindows());
+        closeMainWindow();
+        checkEndedWithSettings();
+    }
+
+    // The main window destroyed by another X client (xdotool windowclose): the program ends
+    // with its settings written instead of living on without a window.
+    void mainWindowDestroyedByAnotherClient() {
+        const QPoint origin = start(QString(), "[Paths]\r\nCABListFiles=C:\\lists\r\n");
+        QVERIFY2(!origin.isNull(), output().constData());
+        x_.xdotool({"windowclose", x_.waitForWindow("^Brimlet Extractor$")});
+        checkEndedWithSettings();
     }
 
     // The close button while a long list file is read: the read ends as on Abort and the

@@ -118,6 +118,47 @@ private slots:
         QCOMPARE(seen.buttonCount, buttons == MessageButtons::Ok ? 1 : 2);
     }
 
+    // The end of the program over a main window: its open box is answered as Esc answers it,
+    // and a box asked for later over it or a window it owns is neither shown nor beeped (the
+    // scope of a test does not see it either). Another window's boxes are not concerned.
+    void endOfTheProgram_data() {
+        QTest::addColumn<MessageButtons>("buttons");
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::newRow("OK") << MessageButtons::Ok << MessageAnswer::Ok;
+        QTest::newRow("OK-Cancel") << MessageButtons::OkCancel << MessageAnswer::Cancel;
+    }
+    void endOfTheProgram() {
+        QFETCH(MessageButtons, buttons);
+        QFETCH(MessageAnswer, answer);
+        QWidget mainWindow, other;
+        QWidget owned(&mainWindow, Qt::Dialog);
+        bool ended = false;
+        QTimer timer;
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            timer.stop();
+            EndModalWindows(&mainWindow);
+            ended = true;
+        });
+        timer.start();
+        QVERIFY(!ModalWindowsEnded(&owned));
+        QCOMPARE(ShowMessage(&mainWindow, request("open", buttons)), answer);
+        QVERIFY(ended);
+        QVERIFY(ModalWindowsEnded(&mainWindow) && ModalWindowsEnded(&owned));
+        QVERIFY(!ModalWindowsEnded(&other));
+
+        MessageSeamScope scope([](const MessageRequest&) { return MessageAnswer::Ok; });
+        QCOMPARE(ShowMessage(&owned, request("later", buttons)), answer);
+        QCOMPARE(ShowMessage(&mainWindow, request("later", buttons)), answer);
+        QCOMPARE(scope.beeps(), 0);
+        QVERIFY(scope.shown().empty());
+        QCOMPARE(ShowMessage(&other, request("elsewhere", buttons)), MessageAnswer::Ok);
+        QCOMPARE(int(scope.shown().size()), 1);
+    }
+
     void realBoxQuestionIcon() {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QTimer timer;

@@ -21,6 +21,7 @@ public:
                 answered_ = true;
                 act_(modal);
             } else if (modal && deadline_.hasExpired()) {
+                hidAny_ = true;
                 modal->hide();
             }
         });
@@ -28,10 +29,14 @@ public:
     }
 
     bool answered() const { return answered_; }
+    // A modal window was open past the deadline and was hidden: it was not the one answered,
+    // or the answer did not close it.
+    bool hidAny() const { return hidAny_; }
 
 private:
     std::function<void(QWidget*)> act_;
     QDeadlineTimer deadline_;
     QTimer poll_;
     bool answered_ = false;
+    bool hidAny_ = false;
 };

@@ -40,6 +40,7 @@ std::unique_ptr<Started> startOnListFile(int selectMode) {
     platform::StartRequest request;
     request.file = q(s->home.c() / "Lists" / "SAVED.caf");
     s->window = app::Launch(*s->instance, request);
+    QCoreApplication::processEvents();  // the start's file is opened from the event loop
     return s;
 }
 
