@@ -84,6 +84,13 @@ QString ExtractionFailed(const QString& cabinetPath, const QString& errorText) {
                   QStringLiteral("failed:"), QString(), errorText});
 }
 
+QString CabinetChanged(const QString& cabinetPath) {
+    return Lines({QStringLiteral("Cabinet"), UpperCase(cabinetPath),
+                  QStringLiteral("has changed since the List File was made !"), QString(),
+                  QStringLiteral("Nothing was extracted from it. Please read the CAB Directory "
+                                 "again.")});
+}
+
 QString FileProblem(const QString& what, const QString& path, const QString& why) {
     return Lines({what, UpperCase(path), why});
 }

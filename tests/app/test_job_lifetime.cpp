@@ -36,50 +36,59 @@ namespace fs = std::filesystem;
 namespace {
 
 // brimlet-extract behind a gate: the script marks its start, then waits for the release
-// file, so the test decides what happens while the job waits for the tool.
+// file (and takes it away), so the test decides what happens while the job waits for the
+// tool. Once the test has acted, the gate stays open.
 class GatedTool {
 public:
     explicit GatedTool(const fs::path& dir)
-        : script_(dir / "gated-extract"), started_(dir / "started"), release_(dir / "release") {
-        std::ofstream(script_) << "#!/bin/sh\n"
-                                  ": > '"
-                               << started_.string() << "'\nwhile [ ! -e '" << release_.string()
-                               << "' ]; do sleep 0.01; done\nexec '" << BRIMLET_EXTRACT_TOOL
-                               << "' \"$@\"\n";
+        : script_(dir / "gated-extract"),
+          started_(dir / "started"),
+          release_(dir / "release"),
+          open_(dir / "open") {
+        std::ofstream(script_) << "#!/bin/sh\n: > '" << started_.string() << "'\nwhile [ ! -e '"
+                               << release_.string() << "' ] && [ ! -e '" << open_.string()
+                               << "' ]; do sleep 0.01; done\nrm -f '" << release_.string()
+                               << "'\nexec '" << BRIMLET_EXTRACT_TOOL << "' \"$@\"\n";
         fs::permissions(script_, fs::perms::owner_all);
         qputenv("BRIMLET_EXTRACT", script_.c_str());
     }
     ~GatedTool() { qputenv("BRIMLET_EXTRACT", BRIMLET_EXTRACT_TOOL); }
 
-    // Once the tool has started (inside the job's wait), runs `action`, then lets the tool
-    // go on.
-    void whenStarted(std::function<void()> action) {
+    // Once the tool has started for the `start`-th time (inside the job's wait), runs
+    // `action`, then lets the tool go on; the starts before it just go on.
+    void whenStarted(std::function<void()> action, int start = 1) {
         action_ = std::move(action);
+        actAt_ = start;
         poll();
     }
     int runs() const { return runs_; }
 
 private:
     void poll() {
-        QTimer::singleShot(5, [this] {
+        QTimer::singleShot(5, &timers_, [this] {
             if (!fs::exists(started_)) {
                 poll();
                 return;
             }
             fs::remove(started_);
-            ++runs_;
-            if (action_) {
-                auto action = std::move(action_);
-                action_ = nullptr;
-                action();
+            if (++runs_ < actAt_) {
+                std::ofstream(release_) << "";
+                poll();
+                return;
             }
-            std::ofstream(release_) << "";
+            auto action = std::move(action_);
+            action_ = nullptr;
+            if (action)
+                action();
+            std::ofstream(open_) << "";
         });
     }
 
-    fs::path script_, started_, release_;
+    fs::path script_, started_, release_, open_;
     std::function<void()> action_;
+    int actAt_ = 1;
     int runs_ = 0;
+    QObject timers_;  // the poll's timers end with the gate
 };
 
 // Counts the progress windows shown, and runs an action once at the first.
@@ -183,26 +192,35 @@ private slots:
 
     void closeDuringExtraction_data() {
         QTest::addColumn<bool>("wholeCabinet");
-        QTest::newRow("whole cabinet") << true;
-        QTest::newRow("per-cabinet runs") << false;
+        QTest::addColumn<bool>("duringCheck");
+        QTest::newRow("whole cabinet, its run") << true << false;
+        QTest::newRow("whole cabinet, the listing before it") << true << true;
+        QTest::newRow("per-cabinet runs, the first") << false << false;
+        QTest::newRow("per-cabinet runs, the listing before the first") << false << true;
     }
     // During an extraction: the running tool finishes, no further run starts, the rows of
-    // the runs not made stay selected.
+    // the runs not made stay selected. The listing that checks a cabinet before its run is
+    // a run of the tool too: a close during it ends the job before anything is written.
     void closeDuringExtraction() {
         QFETCH(bool, wholeCabinet);
+        QFETCH(bool, duringCheck);
         if (wholeCabinet)
             f_->selectAll();
         else
             f_->select({{"a.txt", 0}, {"c.txt", 1}});
+        const std::vector<int> before = f_->selectedRows();
         GatedTool tool(f_->c());
         platform::MessageSeamScope messages({});
-        tool.whenStarted([&] { f_->window().close(); });
+        tool.whenStarted([&] { f_->window().close(); }, duringCheck ? 1 : 2);
         f_->job().StartExtraction();
-        QCOMPARE(tool.runs(), 1);
+        QCOMPARE(tool.runs(), duringCheck ? 1 : 2);
         checkUnloaded();
         QVERIFY(messages.shown().empty());
         const auto written = Fixture::filesBelow(f_->c() / "Out");
-        if (wholeCabinet) {
+        if (duringCheck) {
+            QVERIFY(written.empty());
+            QCOMPARE(f_->selectedRows(), before);
+        } else if (wholeCabinet) {
             QCOMPARE(int(written.size()), 4);
         } else {
             QCOMPARE(written, Fixture::expected(twoCabinets(), {0}));

@@ -190,12 +190,13 @@ private slots:
             << "signature" << false << "set_01.cab" << std::string("setup.inf") << QStringList{};
         QTest::newRow("garbage data")
             << "garbage" << false << "set_01.cab" << std::string("readme.txt") << QStringList{};
+        // The listing of the chain before the run fails as the run would: nothing is
+        // written, as the chain cannot be checked against the list file.
         QTest::newRow("second part from another set, whole chain")
             << "other set" << true << "set_02.cab: belongs to another cabinet set"
-            << std::string("b.dll") << QStringList{"readme.txt", "setup.inf"};
+            << std::string("b.dll") << QStringList{};
         QTest::newRow("third part removed, whole chain")
-            << "removed" << true << "set_03.cab" << std::string("c.hlp")
-            << QStringList{"b.dll", "readme.txt", "setup.inf", "system/foo.dll"};
+            << "removed" << true << "set_03.cab" << std::string("c.hlp") << QStringList{};
     }
     void extraction() {
         QFETCH(QString, damage);

@@ -1,0 +1,41 @@
+#pragma once
+
+// Whether the cabinets still hold what the loaded list file says, judged from the tool's own
+// listing ("/D") made just before a run. A cabinet replaced by another of the same name, or a
+// list file edited since, would otherwise make the tool write files nobody chose: the
+// whole-cabinet run writes whatever the cabinets hold now, and a name that is not stored is
+// taken by the tool as a wildcard pattern.
+//
+// Names are compared as the tool compares them: ASCII letters without regard to case, '/'
+// the same as '\'.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace brimlet::catalogue {
+class CatalogueRows;
+}
+
+namespace brimlet::extraction {
+
+// A stored name (UTF-8) folded for the comparison.
+QByteArray FoldedName(QByteArrayView utf8);
+
+// The folded names of the file lines of a listing, as the tool wrote it (line by line).
+QSet<QByteArray> ListedNames(const QStringList& listingLines);
+
+// A whole-cabinet run: the listing of its cabinets holds exactly the names of the rows whose
+// cabinet index names one of the `cabinetCount` cabinets, none missing and none more.
+bool ListingMatchesRows(const QSet<QByteArray>& listed, const catalogue::CatalogueRows& rows,
+                        int cabinetCount);
+
+// A run naming entries: every one of the rows' names is a stored name of the listing.
+bool ListingHoldsRows(const QSet<QByteArray>& listed, const catalogue::CatalogueRows& rows,
+                      const std::vector<int>& names);
+
+}  // namespace brimlet::extraction
