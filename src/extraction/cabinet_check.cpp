@@ -62,4 +62,16 @@ bool ListingHoldsRows(const QSet<QByteArray>& listed, const catalogue::Catalogue
     return true;
 }
 
+std::vector<int> SelectedRowsWithoutCabinet(const catalogue::CatalogueRows& rows,
+                                            int cabinetCount) {
+    std::vector<int> out;
+    if (rows.selectedCount() == 0)
+        return out;
+    for (int row = 0, n = rows.size(); row < n; ++row) {
+        if (rows.isSelected(row) && !hasCabinet(rows, row, cabinetCount))
+            out.push_back(row);
+    }
+    return out;
+}
+
 }  // namespace brimlet::extraction

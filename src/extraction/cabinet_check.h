@@ -38,4 +38,8 @@ bool ListingMatchesRows(const QSet<QByteArray>& listed, const catalogue::Catalog
 bool ListingHoldsRows(const QSet<QByteArray>& listed, const catalogue::CatalogueRows& rows,
                       const std::vector<int>& names);
 
+// The selected rows whose cabinet index names none of the `cabinetCount` cabinets (only a
+// malformed list file has them), in row order.
+std::vector<int> SelectedRowsWithoutCabinet(const catalogue::CatalogueRows& rows, int cabinetCount);
+
 }  // namespace brimlet::extraction

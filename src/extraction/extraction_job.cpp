@@ -100,16 +100,24 @@ void ExtractionJob::StartExtraction() {
     window_.showHint(QStringLiteral("Extracting..."));
 
     const SelectionList& files = selection_.ActiveFileList();
-    if (GetSelCount(files) == files.rows().size())
-        ExtractWholeCabinet(job, request);
-    else
-        ExtractSelectedFiles(job, request);
+    const std::vector<int> unplaced =
+        SelectedRowsWithoutCabinet(files.rows(), selection_.CabinetList().rows().size());
+    const QString firstUnplaced = unplaced.empty() ? QString() : files.rows().text(unplaced[0]);
+    if (int(unplaced.size()) < GetSelCount(files)) {
+        if (GetSelCount(files) == files.rows().size())
+            ExtractWholeCabinet(job, request, unplaced);
+        else
+            ExtractSelectedFiles(job, request);
+    }
     window_.unloadProgress();
     selection_.UpdateSelectionCount();
+    // No run could take them: their cabinet is not in the list.
+    if (!unplaced.empty() && !job.closing())
+        showStop(helpers::texts::FilesWithoutCabinet(int(unplaced.size()), firstUnplaced));
 }
 
-void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job,
-                                        const ExtractionRequest& request) {
+void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job, const ExtractionRequest& request,
+                                        const std::vector<int>& unplaced) {
     const QString cabinetPath = UpperCase(reader_.CurrentCabinetPath);
     if (!helpers::FileExists(cabinetPath)) {
         showStop(helpers::texts::CabinetNotFound(cabinetPath));
@@ -150,6 +158,8 @@ void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job,
     SelectionList& cabinets = selection_.CabinetList();
     SelectRange(files, 0, 0, -1);
     SelectRange(cabinets, 0, 0, -1);
+    for (int row : unplaced)  // not extracted: no cabinet of the run holds them
+        files.rows().setSelected(row, true);
     files.repaintSelection();
     cabinets.repaintSelection();
     selection_.SelectionUpdating = false;

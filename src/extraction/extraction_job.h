@@ -14,6 +14,9 @@
 // error text; its rows stay selected and no further run starts. Abort is read between runs
 // and after each listing; the running tool is never stopped.
 //
+// Selected rows whose cabinet index names no cabinet (a malformed list file) are left out of
+// every run, stay selected, and are named in a stop box at the end.
+//
 // The job disables the main window and shows the hourglass while it runs, and restores both
 // however it ends.
 
@@ -65,7 +68,9 @@ signals:
     void runStarting(const QString& commandLine);
 
 private:
-    void ExtractWholeCabinet(catalogue::JobScope& job, const ExtractionRequest& request);
+    // `unplaced`: the selected rows of no cabinet; they stay selected.
+    void ExtractWholeCabinet(catalogue::JobScope& job, const ExtractionRequest& request,
+                             const std::vector<int>& unplaced);
     void ExtractSelectedFiles(catalogue::JobScope& job, const ExtractionRequest& request);
 
     // Runs one command line with the progress window; false (after telling the user) when

@@ -91,6 +91,20 @@ QString CabinetChanged(const QString& cabinetPath) {
                                  "again.")});
 }
 
+QString FilesWithoutCabinet(int count, const QString& firstName) {
+    const QString head =
+        count == 1
+            ? QStringLiteral("1 selected File belongs to no Cabinet of the List File:")
+            : QStringLiteral("%1 selected Files belong to no Cabinet of the List File,").arg(count);
+    QStringList lines{head};
+    if (count != 1)
+        lines << QStringLiteral("the first of them:");
+    lines << UpperCase(firstName) << QString()
+          << (count == 1 ? QStringLiteral("It was not extracted.")
+                         : QStringLiteral("They were not extracted."));
+    return Lines(lines);
+}
+
 QString FileProblem(const QString& what, const QString& path, const QString& why) {
     return Lines({what, UpperCase(path), why});
 }

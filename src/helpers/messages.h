@@ -39,6 +39,9 @@ QString ListingFailed(const QString& cabinetPath, const QString& errorText);
 QString ExtractionFailed(const QString& cabinetPath, const QString& errorText);
 // The cabinet no longer holds what the list file says (replaced, or the list file edited).
 QString CabinetChanged(const QString& cabinetPath);
+// `count` selected rows whose cabinet index names no cabinet of the list; `firstName` is the
+// first of them.
+QString FilesWithoutCabinet(int count, const QString& firstName);
 // "The List File" / "The Directory Listing", the path, and why (e.g. "cannot be read:").
 QString FileProblem(const QString& what, const QString& path, const QString& why);
 QString ErrorOccurred(const QString& description);

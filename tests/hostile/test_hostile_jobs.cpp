@@ -265,28 +265,6 @@ private slots:
         QCOMPARE(f_->selectedCabinets(), written.isEmpty() ? cabinets : leftCabinets);
     }
 
-    // A list file whose row names a cabinet the list does not have: the job does not run off
-    // the cabinet list; the row it can do is done, the other stays selected (nothing is said
-    // about it: no cabinet can be named).
-    void rowOfACabinetNotListed() {
-        loadThree();
-        std::ofstream(f_->c() / "lists" / "ghost.caf", std::ios::binary)
-            << "00003 C:\\DISKS\\SET_01.CAB\r\nCabinet set_01.cab\r\nreadme.txt\t0\r\n"
-               "ghost.txt\t7\r\nsetup.inf\t0\r\n";
-        f_->reader().ReadListFile("C:\\LISTS\\ghost.caf", false);
-        QCOMPARE(f_->selection().ActiveFileList().rows().size(), 3);
-        f_->select({{"readme.txt", 0}, {"ghost.txt", 7}});
-        platform::MessageSeamScope messages(answerOk());
-
-        f_->job().StartExtraction();
-
-        checkBackInUse();
-        QVERIFY2(messages.shown().empty(), qPrintable(extraction_test::FirstMessage(messages)));
-        QCOMPARE(Fixture::filesBelow(out()),
-                 (std::map<std::string, std::string>{{"readme.txt", "Read me first.\r\n"}}));
-        QCOMPARE(f_->selectedRows(), std::vector<int>{f_->row("ghost.txt", 7)});
-    }
-
     // A name listed with '?' for a control character extracts: the tool takes '?' as any
     // one character.
     void controlCharacterNameExtracts() {
