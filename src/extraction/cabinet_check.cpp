@@ -1,5 +1,7 @@
 #include "extraction/cabinet_check.h"
 
+#include <cstring>
+
 #include "catalogue/catalogue_rows.h"
 #include "catalogue/listing_converter.h"
 
@@ -7,9 +9,25 @@ namespace brimlet::extraction {
 
 namespace {
 
-QByteArray foldedRowName(const catalogue::CatalogueRows& rows, int row) {
+constexpr qsizetype kNameColumn = 40;  // a file line's name starts at column 41
+
+void foldInPlace(char* c, const char* end) {
+    for (; c != end; ++c) {
+        if (*c >= 'a' && *c <= 'z')
+            *c = char(*c - 'a' + 'A');
+        else if (*c == '/')
+            *c = '\\';
+    }
+}
+
+// The row's name folded into `buffer`, whose room is kept from row to row: a million rows
+// cost no allocation each.
+const QByteArray& foldRowName(const catalogue::CatalogueRows& rows, int row, QByteArray& buffer) {
     const QUtf8StringView name = rows.name(row);
-    return FoldedName(QByteArrayView(name.data(), name.size()));
+    buffer.resize(name.size());
+    std::memcpy(buffer.data(), name.data(), size_t(name.size()));
+    foldInPlace(buffer.data(), buffer.data() + buffer.size());
+    return buffer;
 }
 
 bool hasCabinet(const catalogue::CatalogueRows& rows, int row, int cabinetCount) {
@@ -19,44 +37,49 @@ bool hasCabinet(const catalogue::CatalogueRows& rows, int row, int cabinetCount)
 
 }  // namespace
 
-QByteArray FoldedName(QByteArrayView utf8) {
-    QByteArray out(utf8.data(), utf8.size());
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-        else if (c == '/')
-            c = '\\';
-    }
-    return out;
-}
-
-QSet<QByteArray> ListedNames(const QStringList& listingLines) {
-    QSet<QByteArray> names;
+StoredNames ListedNames(const QStringList& listingLines) {
+    StoredNames names;
     names.reserve(listingLines.size());
     for (const QString& line : listingLines) {
-        const QByteArray bytes = line.toUtf8();
-        const catalogue::ListingLine kind = catalogue::ClassifyListingLine(bytes);
-        if (kind.kind == catalogue::ListingLineKind::FileLine)
-            names.insert(FoldedName(kind.name));
+        QByteArray bytes = line.toUtf8();
+        // A file line as the list-file converter tells one (ClassifyListingLine).
+        if (bytes.size() < 2 || !catalogue::IsNumericPrefix(bytes.first(2)))
+            continue;
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        bytes.remove(0, qMin(kNameColumn, bytes.size()));
+        foldInPlace(bytes.data(), bytes.data() + bytes.size());
+        if (!names.contains(bytes))  // a name listed twice keeps its first place
+            names.insert(std::move(bytes), int(names.size()));
     }
     return names;
 }
 
-bool ListingMatchesRows(const QSet<QByteArray>& listed, const catalogue::CatalogueRows& rows,
+bool ListingMatchesRows(const StoredNames& listed, const catalogue::CatalogueRows& rows,
                         int cabinetCount) {
-    QSet<QByteArray> own;
-    own.reserve(rows.size());
+    // Every row's name is stored, and every stored name is some row's.
+    std::vector<bool> seen(size_t(listed.size()), false);
+    qsizetype found = 0;
+    QByteArray buffer;
     for (int row = 0, n = rows.size(); row < n; ++row) {
-        if (hasCabinet(rows, row, cabinetCount))
-            own.insert(foldedRowName(rows, row));
+        if (!hasCabinet(rows, row, cabinetCount))
+            continue;
+        const auto it = listed.constFind(foldRowName(rows, row, buffer));
+        if (it == listed.cend())
+            return false;
+        if (!seen[size_t(it.value())]) {
+            seen[size_t(it.value())] = true;
+            ++found;
+        }
     }
-    return own == listed;
+    return found == listed.size();
 }
 
-bool ListingHoldsRows(const QSet<QByteArray>& listed, const catalogue::CatalogueRows& rows,
+bool ListingHoldsRows(const StoredNames& listed, const catalogue::CatalogueRows& rows,
                       const std::vector<int>& names) {
+    QByteArray buffer;
     for (int row : names) {
-        if (!listed.contains(foldedRowName(rows, row)))
+        if (!listed.contains(foldRowName(rows, row, buffer)))
             return false;
     }
     return true;

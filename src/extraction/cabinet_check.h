@@ -10,8 +10,7 @@
 // the same as '\'.
 
 #include <QByteArray>
-#include <QByteArrayView>
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -23,19 +22,19 @@ class CatalogueRows;
 
 namespace brimlet::extraction {
 
-// A stored name (UTF-8) folded for the comparison.
-QByteArray FoldedName(QByteArrayView utf8);
+// The stored names of a listing, folded, each once, with its place among them (0, 1, ...).
+using StoredNames = QHash<QByteArray, int>;
 
-// The folded names of the file lines of a listing, as the tool wrote it (line by line).
-QSet<QByteArray> ListedNames(const QStringList& listingLines);
+// The stored names of the file lines of a listing, as the tool wrote it (line by line).
+StoredNames ListedNames(const QStringList& listingLines);
 
 // A whole-cabinet run: the listing of its cabinets holds exactly the names of the rows whose
 // cabinet index names one of the `cabinetCount` cabinets, none missing and none more.
-bool ListingMatchesRows(const QSet<QByteArray>& listed, const catalogue::CatalogueRows& rows,
+bool ListingMatchesRows(const StoredNames& listed, const catalogue::CatalogueRows& rows,
                         int cabinetCount);
 
 // A run naming entries: every one of the rows' names is a stored name of the listing.
-bool ListingHoldsRows(const QSet<QByteArray>& listed, const catalogue::CatalogueRows& rows,
+bool ListingHoldsRows(const StoredNames& listed, const catalogue::CatalogueRows& rows,
                       const std::vector<int>& names);
 
 // The selected rows whose cabinet index names none of the `cabinetCount` cabinets (only a

@@ -139,7 +139,7 @@ void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job, const Extracti
         return;
     // "/E" writes whatever the cabinets hold now: they must hold exactly the listed entries.
     const QString diskCabinet = helpers::DiskCase(reader_.CurrentCabinetPath);
-    const auto holdsEveryRow = [this, cabinetCount](const QSet<QByteArray>& stored) {
+    const auto holdsEveryRow = [this, cabinetCount](const StoredNames& stored) {
         return ListingMatchesRows(stored, selection_.ActiveFileList().rows(), cabinetCount);
     };
     if (!cabinetsUnchanged(job, request, status,
@@ -201,7 +201,7 @@ void ExtractionJob::ExtractSelectedFiles(catalogue::JobScope& job,
         // A name the cabinet does not store would be taken as a wildcard pattern.
         const QString status = QStringLiteral("Extracting from ") + cabinetPath;
         const std::vector<int>& groupRows = groups[j].rows;
-        const auto holdsGroup = [this, &groupRows](const QSet<QByteArray>& stored) {
+        const auto holdsGroup = [this, &groupRows](const StoredNames& stored) {
             return ListingHoldsRows(stored, selection_.ActiveFileList().rows(), groupRows);
         };
         if (!cabinetsUnchanged(job, request, status,

@@ -20,13 +20,13 @@
 // The job disables the main window and shows the hourglass while it runs, and restores both
 // however it ends.
 
-#include <QByteArray>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <functional>
 #include <vector>
+
+#include "extraction/cabinet_check.h"
 
 namespace brimlet::catalogue {
 class JobControl;
@@ -83,7 +83,7 @@ private:
     // listing's stored names (folded, cabinet_check.h) are what the list file says. False
     // when they are not (after telling the user that the cabinet changed), when the listing
     // failed (after telling the user), or when the user aborted meanwhile.
-    using ListingTest = std::function<bool(const QSet<QByteArray>& storedNames)>;
+    using ListingTest = std::function<bool(const StoredNames& storedNames)>;
     bool cabinetsUnchanged(catalogue::JobScope& job, const ExtractionRequest& request,
                            const QString& status, const QString& checkLine,
                            const QString& cabinetPath, const ListingTest& holds);

@@ -3,6 +3,8 @@
 // groups too long for one line, and how a listing is held against the list file's rows.
 #include <QtTest>
 
+#include <algorithm>
+
 #include "catalogue/catalogue_rows.h"
 #include "extraction/cabinet_check.h"
 #include "extraction/extraction_commands.h"
@@ -202,12 +204,15 @@ private slots:
             "",
             "08-24-1996   9:50:00a  A---      36,352 ReadMe.TXT",
             "08-24-1996  11:13:52p  A-R-   1,234,567 system\\foo.dll",
+            "08-24-1996   9:50:00a  A---      36,352 README.TXT",  // another cabinet's
             "08-24-1996  11:13:52p  A---           3 with blank .txt\r",
             "",
             "       3 Files      1,270,922 bytes",
         };
-        const QSet<QByteArray> stored = extraction::ListedNames(listing);
-        QCOMPARE(stored, (QSet<QByteArray>{"README.TXT", "SYSTEM\\FOO.DLL", "WITH BLANK .TXT"}));
+        const extraction::StoredNames stored = extraction::ListedNames(listing);
+        QList<QByteArray> names = stored.keys();
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, (QList<QByteArray>{"README.TXT", "SYSTEM\\FOO.DLL", "WITH BLANK .TXT"}));
 
         catalogue::CatalogueRows rows;
         rows.append(u"readme.txt", 0);
@@ -219,8 +224,8 @@ private slots:
         QVERIFY(extraction::ListingHoldsRows(stored, rows, {0, 1, 2}));
         QVERIFY(!extraction::ListingHoldsRows(stored, rows, {0, 3}));
 
-        QSet<QByteArray> more = stored;
-        more.insert("NEW.TXT");
+        extraction::StoredNames more = stored;
+        more.insert("NEW.TXT", int(more.size()));
         QVERIFY(!extraction::ListingMatchesRows(more, rows, 2));
         QVERIFY(extraction::ListingHoldsRows(more, rows, {0, 1, 2}));
         // A pattern the cabinet does not store is not a stored name.
