@@ -49,8 +49,9 @@ StoredNames ListedNames(const QStringList& listingLines) {
             bytes.chop(1);
         bytes.remove(0, qMin(kNameColumn, bytes.size()));
         foldInPlace(bytes.data(), bytes.data() + bytes.size());
-        if (!names.contains(bytes))  // a name listed twice keeps its first place
-            names.insert(std::move(bytes), int(names.size()));
+        // A name listed twice keeps its first place; the key shares the bytes (no copy).
+        if (!names.contains(bytes))
+            names.insert(bytes, int(names.size()));
     }
     return names;
 }
