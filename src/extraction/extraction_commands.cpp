@@ -25,6 +25,11 @@ QString WholeCabinetCommand(const QString& toolPath, const QString& destination,
            platform::QuoteArgument(cabinetPath);
 }
 
+QString ListingCheckCommand(const QString& toolPath, const QString& cabinetPath, bool chained) {
+    const QString switches = chained ? QStringLiteral(" /A /D ") : QStringLiteral(" /D ");
+    return ExtractionArgument(toolPath) + switches + platform::QuoteArgument(cabinetPath);
+}
+
 std::vector<NameGroup> BuildNameGroups(const catalogue::CatalogueRows& files, int cabinetCount) {
     std::vector<NameGroup> groups(size_t(std::max(cabinetCount, 0)));
     for (int row = 0, n = files.size(); row < n; ++row) {

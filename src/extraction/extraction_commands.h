@@ -38,6 +38,11 @@ QString ExtractionArgument(QStringView text);
 QString WholeCabinetCommand(const QString& toolPath, const QString& destination,
                             const QString& cabinetPath, bool chained);
 
+// The listing that checks a run's cabinets just before it: "/D", with "/A" when the run
+// goes through the chain.
+//   C:\CABS\EXTRACT.EXE /A /D D:\Disks\set_01.cab
+QString ListingCheckCommand(const QString& toolPath, const QString& cabinetPath, bool chained);
+
 // The selected entries of one cabinet: their names in upper case and their rows in the file
 // list, both in row order.
 struct NameGroup {

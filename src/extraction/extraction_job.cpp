@@ -7,6 +7,7 @@
 #include "catalogue/command_runner.h"
 #include "catalogue/job_scope.h"
 #include "catalogue/list_file_reader.h"
+#include "extraction/cabinet_check.h"
 #include "extraction/extraction_commands.h"
 #include "extraction/file_selection.h"
 #include "extraction/list_operations.h"
@@ -18,6 +19,7 @@
 #include "platform/dos_text.h"
 #include "platform/program_resolution.h"
 #include "platform/screen_pointer.h"
+#include "platform/win_exec.h"
 
 namespace brimlet::extraction {
 
@@ -98,16 +100,24 @@ void ExtractionJob::StartExtraction() {
     window_.showHint(QStringLiteral("Extracting..."));
 
     const SelectionList& files = selection_.ActiveFileList();
-    if (GetSelCount(files) == files.rows().size())
-        ExtractWholeCabinet(job, request);
-    else
-        ExtractSelectedFiles(job, request);
+    const std::vector<int> unplaced =
+        SelectedRowsWithoutCabinet(files.rows(), selection_.CabinetList().rows().size());
+    const QString firstUnplaced = unplaced.empty() ? QString() : files.rows().text(unplaced[0]);
+    if (int(unplaced.size()) < GetSelCount(files)) {
+        if (GetSelCount(files) == files.rows().size())
+            ExtractWholeCabinet(job, request, unplaced);
+        else
+            ExtractSelectedFiles(job, request);
+    }
     window_.unloadProgress();
     selection_.UpdateSelectionCount();
+    // No run could take them: their cabinet is not in the list.
+    if (!unplaced.empty() && !job.closing())
+        showStop(helpers::texts::FilesWithoutCabinet(int(unplaced.size()), firstUnplaced));
 }
 
-void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job,
-                                        const ExtractionRequest& request) {
+void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job, const ExtractionRequest& request,
+                                        const std::vector<int>& unplaced) {
     const QString cabinetPath = UpperCase(reader_.CurrentCabinetPath);
     if (!helpers::FileExists(cabinetPath)) {
         showStop(helpers::texts::CabinetNotFound(cabinetPath));
@@ -120,16 +130,24 @@ void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job,
         return;
     }
 
-    SelectionList& cabinets = selection_.CabinetList();
-    const bool chained = cabinets.rows().size() > 1;
+    const int cabinetCount = selection_.CabinetList().rows().size();
+    const bool chained = cabinetCount > 1;
     QString status = QStringLiteral("Extracting from ") + cabinetPath;
     if (chained)
         status += QStringLiteral(" and Chained");
     if (!pathsUsable(cabinetPath, request.destination))
         return;
+    // "/E" writes whatever the cabinets hold now: they must hold exactly the listed entries.
+    const QString diskCabinet = helpers::DiskCase(reader_.CurrentCabinetPath);
+    const auto holdsEveryRow = [this, cabinetCount](const StoredNames& stored) {
+        return ListingMatchesRows(stored, selection_.ActiveFileList().rows(), cabinetCount);
+    };
+    if (!cabinetsUnchanged(job, request, status,
+                           ListingCheckCommand(toolPath, diskCabinet, chained), cabinetPath,
+                           holdsEveryRow))
+        return;
     const QString commandLine =
-        WholeCabinetCommand(toolPath, helpers::DiskCase(request.destination),
-                            helpers::DiskCase(reader_.CurrentCabinetPath), chained);
+        WholeCabinetCommand(toolPath, helpers::DiskCase(request.destination), diskCabinet, chained);
     if (!runTool(job, request, status, commandLine, cabinetPath, nullptr))
         return;
 
@@ -137,8 +155,11 @@ void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job,
     selection_.SkipCountUpdate = true;
     selection_.SelectionUpdating = true;
     SelectionList& files = selection_.ActiveFileList();
+    SelectionList& cabinets = selection_.CabinetList();
     SelectRange(files, 0, 0, -1);
     SelectRange(cabinets, 0, 0, -1);
+    for (int row : unplaced)  // not extracted: no cabinet of the run holds them
+        files.rows().setSelected(row, true);
     files.repaintSelection();
     cabinets.repaintSelection();
     selection_.SelectionUpdating = false;
@@ -177,12 +198,21 @@ void ExtractionJob::ExtractSelectedFiles(catalogue::JobScope& job,
                                                  window_.jobParent()))
                 return;
         }
+        // A name the cabinet does not store would be taken as a wildcard pattern.
+        const QString status = QStringLiteral("Extracting from ") + cabinetPath;
+        const std::vector<int>& groupRows = groups[j].rows;
+        const auto holdsGroup = [this, &groupRows](const StoredNames& stored) {
+            return ListingHoldsRows(stored, selection_.ActiveFileList().rows(), groupRows);
+        };
+        if (!cabinetsUnchanged(job, request, status,
+                               ListingCheckCommand(toolPath, helpers::DiskCase(givenPath), false),
+                               cabinetPath, holdsGroup))
+            return;
         const std::vector<ExtractionRun> runs =
             SelectedFilesRuns(toolPath, helpers::DiskCase(request.destination),
                               helpers::DiskCase(givenPath), groups[j]);
         for (size_t k = 0; k < runs.size(); ++k) {
-            if (!runTool(job, request, QStringLiteral("Extracting from ") + cabinetPath,
-                         runs[k].commandLine, cabinetPath, &runs[k].rows)) {
+            if (!runTool(job, request, status, runs[k].commandLine, cabinetPath, &runs[k].rows)) {
                 return;
             }
             deselectRows(runs[k].rows);
@@ -212,6 +242,27 @@ bool ExtractionJob::runTool(catalogue::JobScope& job, const ExtractionRequest& r
     deselectRows(writtenRows(end, selection_.ActiveFileList().rows(), rows));
     showStop(helpers::texts::ExtractionFailed(cabinetPath, failureText(end)));
     return false;
+}
+
+bool ExtractionJob::cabinetsUnchanged(catalogue::JobScope& job, const ExtractionRequest& request,
+                                      const QString& status, const QString& checkLine,
+                                      const QString& cabinetPath, const ListingTest& holds) {
+    job.loadProgress().prepare(status, request.destination);
+    catalogue::JobState run;
+    // Hidden: the listing is for the job, not for the user.
+    const catalogue::DosJobEnd end = catalogue::RunDosJob(
+        job.progressLookup(), run, checkLine, platform::kShowHidden, window_.jobParent());
+    if (job.aborted())  // before anything is written: the run does not start
+        return false;
+    if (!end.succeeded()) {
+        showStop(helpers::texts::ExtractionFailed(cabinetPath, failureText(end)));
+        return false;
+    }
+    if (!holds(ListedNames(end.outputLines))) {
+        showStop(helpers::texts::CabinetChanged(cabinetPath));
+        return false;
+    }
+    return true;
 }
 
 // Clears exactly the given rows. Only the last change runs the file list's click handling:

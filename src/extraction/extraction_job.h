@@ -7,9 +7,15 @@
 // chain); otherwise one run per cabinet names that cabinet's selected entries (more runs for
 // a cabinet whose names do not fit on one command line). After each run that succeeded its
 // rows are deselected, so after an abort or a failure the selection shows what is still to
-// be done. A run that fails (the tool cannot be started, ends with a non-zero status or
-// crashes) is reported with the tool's error text; its rows stay selected and no further
-// run starts. Abort is read between runs; the running tool is never stopped.
+// be done. Before anything is written, the tool lists the run's cabinets ("/D"); a cabinet
+// that no longer holds what the list file says (replaced since, or the list file edited) is
+// not extracted from, and the user is told to read it again. A run that fails (the tool
+// cannot be started, ends with a non-zero status or crashes) is reported with the tool's
+// error text; its rows stay selected and no further run starts. Abort is read between runs
+// and after each listing; the running tool is never stopped.
+//
+// Selected rows whose cabinet index names no cabinet (a malformed list file) are left out of
+// every run, stay selected, and are named in a stop box at the end.
 //
 // The job disables the main window and shows the hourglass while it runs, and restores both
 // however it ends.
@@ -19,6 +25,8 @@
 
 #include <functional>
 #include <vector>
+
+#include "extraction/cabinet_check.h"
 
 namespace brimlet::catalogue {
 class JobControl;
@@ -60,7 +68,9 @@ signals:
     void runStarting(const QString& commandLine);
 
 private:
-    void ExtractWholeCabinet(catalogue::JobScope& job, const ExtractionRequest& request);
+    // `unplaced`: the selected rows of no cabinet; they stay selected.
+    void ExtractWholeCabinet(catalogue::JobScope& job, const ExtractionRequest& request,
+                             const std::vector<int>& unplaced);
     void ExtractSelectedFiles(catalogue::JobScope& job, const ExtractionRequest& request);
 
     // Runs one command line with the progress window; false (after telling the user) when
@@ -69,6 +79,14 @@ private:
     bool runTool(catalogue::JobScope& job, const ExtractionRequest& request, const QString& status,
                  const QString& commandLine, const QString& cabinetPath,
                  const std::vector<int>* rows);
+    // Lists the next run's cabinets with the progress window up and asks `holds` whether the
+    // listing's stored names (folded, cabinet_check.h) are what the list file says. False
+    // when they are not (after telling the user that the cabinet changed), when the listing
+    // failed (after telling the user), or when the user aborted meanwhile.
+    using ListingTest = std::function<bool(const StoredNames& storedNames)>;
+    bool cabinetsUnchanged(catalogue::JobScope& job, const ExtractionRequest& request,
+                           const QString& status, const QString& checkLine,
+                           const QString& cabinetPath, const ListingTest& holds);
     void deselectRows(const std::vector<int>& rows);
     // The cabinet and the destination can go on a command line; else a stop box says why.
     bool pathsUsable(const QString& cabinetPath, const QString& destination);

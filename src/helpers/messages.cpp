@@ -84,6 +84,27 @@ QString ExtractionFailed(const QString& cabinetPath, const QString& errorText) {
                   QStringLiteral("failed:"), QString(), errorText});
 }
 
+QString CabinetChanged(const QString& cabinetPath) {
+    return Lines({QStringLiteral("Cabinet"), UpperCase(cabinetPath),
+                  QStringLiteral("has changed since the List File was made !"), QString(),
+                  QStringLiteral("Nothing was extracted from it. Please read the CAB Directory "
+                                 "again.")});
+}
+
+QString FilesWithoutCabinet(int count, const QString& firstName) {
+    const QString head =
+        count == 1
+            ? QStringLiteral("1 selected File belongs to no Cabinet of the List File:")
+            : QStringLiteral("%1 selected Files belong to no Cabinet of the List File,").arg(count);
+    QStringList lines{head};
+    if (count != 1)
+        lines << QStringLiteral("the first of them:");
+    lines << UpperCase(firstName) << QString()
+          << (count == 1 ? QStringLiteral("It was not extracted.")
+                         : QStringLiteral("They were not extracted."));
+    return Lines(lines);
+}
+
 QString FileProblem(const QString& what, const QString& path, const QString& why) {
     return Lines({what, UpperCase(path), why});
 }

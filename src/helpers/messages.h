@@ -37,6 +37,11 @@ QString UnusableOnCommandLine(const QString& what, const QString& text, const QS
 // Failures of the tool and of the files around it.
 QString ListingFailed(const QString& cabinetPath, const QString& errorText);
 QString ExtractionFailed(const QString& cabinetPath, const QString& errorText);
+// The cabinet no longer holds what the list file says (replaced, or the list file edited).
+QString CabinetChanged(const QString& cabinetPath);
+// `count` selected rows whose cabinet index names no cabinet of the list; `firstName` is the
+// first of them.
+QString FilesWithoutCabinet(int count, const QString& firstName);
 // "The List File" / "The Directory Listing", the path, and why (e.g. "cannot be read:").
 QString FileProblem(const QString& what, const QString& path, const QString& why);
 QString ErrorOccurred(const QString& description);

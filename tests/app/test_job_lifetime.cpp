@@ -38,54 +38,66 @@ namespace fs = std::filesystem;
 namespace {
 
 // brimlet-extract behind a gate: the script marks its start, then waits for the release
-// file, so the test decides what happens while the job waits for the tool. A failing tool
-// ends with an error instead of running brimlet-extract.
+// file (and takes it away), so the test decides what happens while the job waits for the
+// tool. Once the test has acted, the gate stays open. A failing tool lists as
+// brimlet-extract does (the job lists a cabinet before it extracts from it) and ends every
+// extraction with an error.
 class GatedTool {
 public:
     enum class Then { Run, Fail };
     explicit GatedTool(const fs::path& dir, Then then = Then::Run)
-        : script_(dir / "gated-extract"), started_(dir / "started"), release_(dir / "release") {
-        std::ofstream(script_) << "#!/bin/sh\n"
-                                  ": > '"
-                               << started_.string() << "'\nwhile [ ! -e '" << release_.string()
-                               << "' ]; do sleep 0.01; done\n"
+        : script_(dir / "gated-extract"),
+          started_(dir / "started"),
+          release_(dir / "release"),
+          open_(dir / "open") {
+        const std::string tool = "exec '" + std::string(BRIMLET_EXTRACT_TOOL) + "' \"$@\"\n";
+        std::ofstream(script_) << "#!/bin/sh\n: > '" << started_.string() << "'\nwhile [ ! -e '"
+                               << release_.string() << "' ] && [ ! -e '" << open_.string()
+                               << "' ]; do sleep 0.01; done\nrm -f '" << release_.string() << "'\n"
                                << (then == Then::Run
-                                       ? "exec '" + std::string(BRIMLET_EXTRACT_TOOL) + "' \"$@\"\n"
-                                       : "echo 'damaged cabinet' >&2\nexit 3\n");
+                                       ? tool
+                                       : "case \" $* \" in *' /D '*) " + tool +
+                                             ";; esac\necho 'damaged cabinet' >&2\nexit 3\n");
         fs::permissions(script_, fs::perms::owner_all);
         qputenv("BRIMLET_EXTRACT", script_.c_str());
     }
     ~GatedTool() { qputenv("BRIMLET_EXTRACT", BRIMLET_EXTRACT_TOOL); }
 
-    // Once the tool has started (inside the job's wait), runs `action`, then lets the tool
-    // go on.
-    void whenStarted(std::function<void()> action) {
+    // Once the tool has started for the `start`-th time (inside the job's wait), runs
+    // `action`, then lets the tool go on; the starts before it just go on.
+    void whenStarted(std::function<void()> action, int start = 1) {
         action_ = std::move(action);
+        actAt_ = start;
         poll();
     }
     int runs() const { return runs_; }
 
 private:
     void poll() {
-        QTimer::singleShot(5, [this] {
+        QTimer::singleShot(5, &timers_, [this] {
             if (!fs::exists(started_)) {
                 poll();
                 return;
             }
             fs::remove(started_);
-            ++runs_;
-            if (action_) {
-                auto action = std::move(action_);
-                action_ = nullptr;
-                action();
+            if (++runs_ < actAt_) {
+                std::ofstream(release_) << "";
+                poll();
+                return;
             }
-            std::ofstream(release_) << "";
+            auto action = std::move(action_);
+            action_ = nullptr;
+            if (action)
+                action();
+            std::ofstream(open_) << "";
         });
     }
 
-    fs::path script_, started_, release_;
+    fs::path script_, started_, release_, open_;
     std::function<void()> action_;
+    int actAt_ = 1;
     int runs_ = 0;
+    QObject timers_;  // the poll's timers end with the gate
 };
 
 // Counts the progress windows shown, and runs an action once at the first.
@@ -189,26 +201,35 @@ private slots:
 
     void closeDuringExtraction_data() {
         QTest::addColumn<bool>("wholeCabinet");
-        QTest::newRow("whole cabinet") << true;
-        QTest::newRow("per-cabinet runs") << false;
+        QTest::addColumn<bool>("duringCheck");
+        QTest::newRow("whole cabinet, its run") << true << false;
+        QTest::newRow("whole cabinet, the listing before it") << true << true;
+        QTest::newRow("per-cabinet runs, the first") << false << false;
+        QTest::newRow("per-cabinet runs, the listing before the first") << false << true;
     }
     // During an extraction: the running tool finishes, no further run starts, the rows of
-    // the runs not made stay selected.
+    // the runs not made stay selected. The listing that checks a cabinet before its run is
+    // a run of the tool too: a close during it ends the job before anything is written.
     void closeDuringExtraction() {
         QFETCH(bool, wholeCabinet);
+        QFETCH(bool, duringCheck);
         if (wholeCabinet)
             f_->selectAll();
         else
             f_->select({{"a.txt", 0}, {"c.txt", 1}});
+        const std::vector<int> before = f_->selectedRows();
         GatedTool tool(f_->c());
         platform::MessageSeamScope messages({});
-        tool.whenStarted([&] { f_->window().close(); });
+        tool.whenStarted([&] { f_->window().close(); }, duringCheck ? 1 : 2);
         f_->job().StartExtraction();
-        QCOMPARE(tool.runs(), 1);
+        QCOMPARE(tool.runs(), duringCheck ? 1 : 2);
         checkUnloaded();
         QVERIFY(messages.shown().empty());
         const auto written = Fixture::filesBelow(f_->c() / "Out");
-        if (wholeCabinet) {
+        if (duringCheck) {
+            QVERIFY(written.empty());
+            QCOMPARE(f_->selectedRows(), before);
+        } else if (wholeCabinet) {
             QCOMPARE(int(written.size()), 4);
         } else {
             QCOMPARE(written, Fixture::expected(twoCabinets(), {0}));
@@ -230,14 +251,16 @@ private slots:
         f_->selectAll();
         GatedTool tool(f_->c(), GatedTool::Then::Fail);
         platform::MessageSeamScope messages({});
-        tool.whenStarted([&] {
-            if (request == u"close")
-                f_->window().close();
-            else
-                std::raise(request == u"SIGTERM" ? SIGTERM : SIGHUP);
-        });
+        tool.whenStarted(
+            [&] {
+                if (request == u"close")
+                    f_->window().close();
+                else
+                    std::raise(request == u"SIGTERM" ? SIGTERM : SIGHUP);
+            },
+            2);  // the extraction, after the listing that checks the cabinet
         f_->job().StartExtraction();
-        QCOMPARE(tool.runs(), 1);
+        QCOMPARE(tool.runs(), 2);
         checkUnloaded();
         QVERIFY(messages.shown().empty());
     }
@@ -254,7 +277,7 @@ private slots:
                 text = box->text();
             std::raise(SIGTERM);
         });
-        tool.whenStarted([] {});
+        tool.whenStarted([] {}, 2);
         f_->job().StartExtraction();
         QVERIFY(nobody.answered());
         QVERIFY2(!nobody.hidAny(), "the box stayed open");

@@ -244,9 +244,22 @@ private slots:
         QVERIFY(testsupport::FilesIn(drive_->c() / "Out").isEmpty());
     }
 
-    // A close request arrives during the extraction's first run: that run ends, no other
-    // starts, and the close is handed on once the job has ended.
+    // A close request (or Abort) arrives during the extraction's first run, or during the
+    // listing that checks its cabinet before it: that run ends, no other starts (after the
+    // listing, not the run it checks either), and a close is handed on once the job has
+    // ended.
+    void closeRequestBetweenRuns_data() {
+        QTest::addColumn<bool>("close");    // else Abort
+        QTest::addColumn<int>("prepared");  // it arrives once this many are prepared
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("close during the first run") << true << 2 << QStringList({"one.txt"});
+        QTest::newRow("close during the listing before it") << true << 1 << QStringList();
+        QTest::newRow("Abort during the listing before it") << false << 1 << QStringList();
+    }
     void closeRequestBetweenRuns() {
+        QFETCH(bool, close);
+        QFETCH(int, prepared);
+        QFETCH(QStringList, written);
         {
             platform::MessageSeamScope messages({});
             creator_->CreateListFile();
@@ -258,18 +271,31 @@ private slots:
         window_.window.prepared.clear();
         window_.window.steps = 0;
         QSignalSpy ended(&jobs_, &catalogue::JobControl::endRequested);
-        window_.window.onStep = [&](int step) {
-            if (step == 1)
+        bool sent = false;
+        window_.window.onStep = [&](int) {
+            if (window_.window.prepared.size() != prepared || sent)
+                return;
+            sent = true;
+            if (close)
                 QVERIFY(jobs_.deferClose());
+            else
+                window_.window.mark = "X";
         };
         platform::MessageSeamScope messages({});
         extraction_->StartExtraction();
+        QVERIFY(sent);
         QVERIFY(messages.shown().empty());
-        QCOMPARE(window_.window.prepared.size(), 1);  // one run of two
-        QCOMPARE(testsupport::FilesIn(drive_->c() / "Out"), QStringList({"one.txt"}));
+        // Prepared for the first cabinet's listing, then for its run.
+        QCOMPARE(window_.window.prepared,
+                 QStringList({"Extracting from C:\\CABS\\SET_01.CAB | C:\\Out",
+                              "Extracting from C:\\CABS\\SET_01.CAB | C:\\Out"})
+                     .mid(0, prepared));
+        QCOMPARE(testsupport::FilesIn(drive_->c() / "Out"), written);
+        QCOMPARE(lists_.files.model.rows().selectedCount(), 2 - int(written.size()));
         QCOMPARE(window_.events, QStringList({"begin, disabled", "end, enabled"}));
         QVERIFY(ended.isEmpty());  // queued: after the job's frames are gone
-        QTRY_COMPARE(ended.size(), 1);
+        if (close)
+            QTRY_COMPARE(ended.size(), 1);
         QVERIFY(!jobs_.closePending());
     }
 };

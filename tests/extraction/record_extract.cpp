@@ -8,6 +8,9 @@
 //                        status, saying nothing
 //   BRIMLET_RECORD_THEN  then becomes this program (the real tool) with the same arguments;
 //                        without it the run ends with status 0
+// A listing ("/D", the job's check before a run) is recorded in BRIMLET_RECORD_LISTING
+// instead, when that is set, and becomes the real tool at once: the variables above are
+// about the extraction runs.
 #include <unistd.h>
 
 #include <chrono>
@@ -18,17 +21,47 @@
 #include <filesystem>
 #include <thread>
 
-int main(int argc, char** argv) {
-    if (const char* record = std::getenv("BRIMLET_RECORD")) {
-        FILE* out = std::fopen(record, "ab");
-        if (!out)
-            return 98;
-        std::fprintf(out, "cwd=%s\n", std::filesystem::current_path().c_str());
-        for (int i = 1; i < argc; ++i)
-            std::fprintf(out, "arg=%s\n", argv[i]);
-        std::fprintf(out, "end\n");
-        std::fclose(out);
+namespace {
+
+bool record(const char* file, int argc, char** argv) {
+    FILE* out = std::fopen(file, "ab");
+    if (!out)
+        return false;
+    std::fprintf(out, "cwd=%s\n", std::filesystem::current_path().c_str());
+    for (int i = 1; i < argc; ++i)
+        std::fprintf(out, "arg=%s\n", argv[i]);
+    std::fprintf(out, "end\n");
+    std::fclose(out);
+    return true;
+}
+
+bool isListing(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "/D") == 0 || std::strcmp(argv[i], "/d") == 0)
+            return true;
     }
+    return false;
+}
+
+int becomeTool(const char* then, char** argv) {
+    argv[0] = const_cast<char*>(then);
+    execv(then, argv);
+    std::perror("record_extract: execv");
+    return 97;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* then = std::getenv("BRIMLET_RECORD_THEN");
+    if (isListing(argc, argv)) {
+        if (const char* file = std::getenv("BRIMLET_RECORD_LISTING");
+            file && !record(file, argc, argv))
+            return 98;
+        return then ? becomeTool(then, argv) : 0;
+    }
+    if (const char* file = std::getenv("BRIMLET_RECORD"); file && !record(file, argc, argv))
+        return 98;
     if (const char* wait = std::getenv("BRIMLET_RECORD_WAIT")) {
         for (int n = 0; n < 6000 && !std::filesystem::exists(wait); ++n)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -40,11 +73,5 @@ int main(int argc, char** argv) {
         }
         return std::atoi(end);
     }
-    if (const char* then = std::getenv("BRIMLET_RECORD_THEN")) {
-        argv[0] = const_cast<char*>(then);
-        execv(then, argv);
-        std::perror("record_extract: execv");
-        return 97;
-    }
-    return 0;
+    return then ? becomeTool(then, argv) : 0;
 }

@@ -1,7 +1,8 @@
 // The command lines the extraction job runs, seen twice: as handed to the command runner and
 // as the arguments that reached the tool (a recording program stands in for it and then
-// becomes the real brimlet-extract, so the files on disk are checked too). Also Abort
-// pressed while the first of three runs is still going.
+// becomes the real brimlet-extract, so the files on disk are checked too), and the listings
+// that check the cabinets before the runs. Also Abort pressed while the first of three runs
+// is still going.
 #include <QtTest>
 
 #include <fstream>
@@ -56,6 +57,7 @@ class TestExtractionCommandLines : public QObject {
     bool expectMessage_ = false;
 
     fs::path recordFile() const { return f_->c() / "record.txt"; }
+    fs::path listingFile() const { return f_->c() / "listings.txt"; }
 
     void load(const CabinetSet& set) {
         f_->write(set);
@@ -76,12 +78,25 @@ class TestExtractionCommandLines : public QObject {
         }
     }
 
+    // The listings that checked the cabinets, in the order they ran.
+    void verifyListings(const QStringList& expected) {
+        const std::vector<Recorded> listings = readRecord(listingFile());
+        QCOMPARE(listings.size(), size_t(expected.size()));
+        const QString cabinetFolder =
+            QString::fromStdString(fs::canonical(f_->c() / "Disks").string());
+        for (size_t i = 0; i < listings.size(); ++i) {
+            QCOMPARE(listings[i].args, platform::SplitCommandLine(expected[qsizetype(i)]).mid(1));
+            QCOMPARE(listings[i].cwd, cabinetFolder);
+        }
+    }
+
 private slots:
     void initTestCase() { qputenv("BRIMLET_RECORD_THEN", BRIMLET_EXTRACT_TOOL); }
 
     void init() {
         f_ = std::make_unique<Fixture>();
         qputenv("BRIMLET_RECORD", recordFile().c_str());
+        qputenv("BRIMLET_RECORD_LISTING", listingFile().c_str());
         qunsetenv("BRIMLET_RECORD_WAIT");
         qunsetenv("BRIMLET_RECORD_END");
         qputenv("BRIMLET_EXTRACT", RECORD_EXTRACT);
@@ -98,18 +113,23 @@ private slots:
         f_.reset();
     }
 
-    // Everything selected: one run for the whole chain, or for the one cabinet.
+    // Everything selected: one run for the whole chain, or for the one cabinet, after one
+    // listing of the same cabinets.
     void wholeCabinet_data() {
         QTest::addColumn<bool>("chain");
         QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("listing");
         QTest::newRow("chain of three")
-            << true << "C:\\DISKS\\EXTRACT.EXE /Y /A /E /L C:\\Out C:\\Disks\\set_01.cab";
+            << true << "C:\\DISKS\\EXTRACT.EXE /Y /A /E /L C:\\Out C:\\Disks\\set_01.cab"
+            << "C:\\DISKS\\EXTRACT.EXE /A /D C:\\Disks\\set_01.cab";
         QTest::newRow("one cabinet")
-            << false << "C:\\DISKS\\EXTRACT.EXE /Y /E /L C:\\Out C:\\Disks\\single.cab";
+            << false << "C:\\DISKS\\EXTRACT.EXE /Y /E /L C:\\Out C:\\Disks\\single.cab"
+            << "C:\\DISKS\\EXTRACT.EXE /D C:\\Disks\\single.cab";
     }
     void wholeCabinet() {
         QFETCH(bool, chain);
         QFETCH(QString, expected);
+        QFETCH(QString, listing);
         CabinetSet set = extraction_test::ThreeCabinetSet();
         if (!chain) {
             set.cabinets = {"single.cab"};
@@ -123,6 +143,7 @@ private slots:
         f_->job().StartExtraction();
 
         verifyRuns({expected});
+        verifyListings({listing});
         QCOMPARE(Fixture::filesBelow(f_->c() / "Out"), Fixture::expected(set, {0, 1, 2, 3, 4, 5}));
         QVERIFY(f_->selectedRows().empty());
         QVERIFY(f_->selectedCabinets().empty());
@@ -144,6 +165,8 @@ private slots:
         verifyRuns(
             {"C:\\DISKS\\EXTRACT.EXE /Y /L C:\\Out C:\\Disks\\set_01.cab README.TXT SETUP.INF",
              "C:\\DISKS\\EXTRACT.EXE /Y /L C:\\Out C:\\Disks\\set_03.cab D.HLP"});
+        verifyListings({"C:\\DISKS\\EXTRACT.EXE /D C:\\Disks\\set_01.cab",
+                        "C:\\DISKS\\EXTRACT.EXE /D C:\\Disks\\set_03.cab"});
         QCOMPARE(Fixture::filesBelow(f_->c() / "Out"), Fixture::expected(set, {0, 1, 5}));
         QVERIFY(f_->selectedRows().empty());
         QVERIFY(f_->selectedCabinets().empty());
@@ -223,7 +246,8 @@ private slots:
 
         f_->job().StartExtraction();
 
-        QCOMPARE(lines_.size(), 1);
+        // A tool that cannot be started already fails the listing before the first run.
+        QCOMPARE(lines_.size(), how == "no start" ? 0 : 1);
         QCOMPARE(messages_->shown().size(), size_t(1));
         const QString text = messages_->shown()[0].text;
         const QString head = "Extracting from\r\nC:\\DISKS\\SET_01.CAB\r\nfailed:\r\n\r\n";

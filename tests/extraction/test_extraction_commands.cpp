@@ -1,8 +1,12 @@
-// The extraction command lines without windows: the three forms, quoting of blanks and
-// quotes, the name groups with their rows, and the split of groups too long for one line.
+// The extraction command lines without windows: the three forms and the listing that checks
+// the cabinets, quoting of blanks and quotes, the name groups with their rows, the split of
+// groups too long for one line, and how a listing is held against the list file's rows.
 #include <QtTest>
 
+#include <algorithm>
+
 #include "catalogue/catalogue_rows.h"
+#include "extraction/cabinet_check.h"
 #include "extraction/extraction_commands.h"
 #include "platform/command_line.h"
 
@@ -63,6 +67,15 @@ private slots:
                                                "C:\\SET_01.CAB", false)
             << "C:\\EXTRACT.EXE /Y /E /L C:\\ C:\\SET_01.CAB"
             << QStringList{"C:\\EXTRACT.EXE", "/Y", "/E", "/L", "C:\\", "C:\\SET_01.CAB"};
+        QTest::newRow("listing of a chain")
+            << extraction::ListingCheckCommand(tool, "D:\\Disks\\set_01.cab", true)
+            << "C:\\CABS\\EXTRACT.EXE /A /D D:\\Disks\\set_01.cab"
+            << QStringList{"C:\\CABS\\EXTRACT.EXE", "/A", "/D", "D:\\Disks\\set_01.cab"};
+        QTest::newRow("listing of one cabinet, blanks")
+            << extraction::ListingCheckCommand(extraction::ExtractToolPath("C:\\My Cabs"),
+                                               "C:\\My Cabs\\disk 1.cab", false)
+            << "\"C:\\MY CABS\\EXTRACT.EXE\" /D \"C:\\My Cabs\\disk 1.cab\""
+            << QStringList{"C:\\MY CABS\\EXTRACT.EXE", "/D", "C:\\My Cabs\\disk 1.cab"};
         QTest::newRow("blanks and quotes")
             << extraction::SelectedFilesRuns(
                    extraction::ExtractToolPath("C:\\My Cabs"), "C:\\Out Dir",
@@ -179,6 +192,51 @@ private slots:
         QCOMPARE(runs[0].rows, std::vector<int>({10}));
         QCOMPARE(runs[1].rows, std::vector<int>({11}));
         QCOMPARE(runs[2].rows, std::vector<int>({12}));
+    }
+
+    // The stored names of a listing (file lines only, the name from column 41 as written,
+    // blanks kept), held against rows as the tool compares names: case ignored, '/' as '\'.
+    void listingAgainstRows() {
+        const QStringList listing{
+            "brimlet-extract 1.0",
+            "",
+            " Cabinet SET_01.CAB",
+            "",
+            "08-24-1996   9:50:00a  A---      36,352 ReadMe.TXT",
+            "08-24-1996  11:13:52p  A-R-   1,234,567 system\\foo.dll",
+            "08-24-1996   9:50:00a  A---      36,352 README.TXT",  // another cabinet's
+            "08-24-1996  11:13:52p  A---           3 with blank .txt\r",
+            "",
+            "       3 Files      1,270,922 bytes",
+        };
+        const extraction::StoredNames stored = extraction::ListedNames(listing);
+        QList<QByteArray> names = stored.keys();
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, (QList<QByteArray>{"README.TXT", "SYSTEM\\FOO.DLL", "WITH BLANK .TXT"}));
+
+        catalogue::CatalogueRows rows;
+        rows.append(u"readme.txt", 0);
+        rows.append(u"SYSTEM/Foo.dll", 0);
+        rows.append(u"with blank .txt", 1);
+        rows.append(u"ghost.txt", 2);  // of no cabinet of two
+        QVERIFY(extraction::ListingMatchesRows(stored, rows, 2));
+        QVERIFY(!extraction::ListingMatchesRows(stored, rows, 3));  // ghost.txt is not stored
+        QVERIFY(extraction::ListingHoldsRows(stored, rows, {0, 1, 2}));
+        QVERIFY(!extraction::ListingHoldsRows(stored, rows, {0, 3}));
+
+        extraction::StoredNames more = stored;
+        more.insert("NEW.TXT", int(more.size()));
+        QVERIFY(!extraction::ListingMatchesRows(more, rows, 2));
+        QVERIFY(extraction::ListingHoldsRows(more, rows, {0, 1, 2}));
+        // A pattern the cabinet does not store is not a stored name.
+        catalogue::CatalogueRows stale;
+        stale.append(u"*.txt", 0);
+        QVERIFY(!extraction::ListingHoldsRows(stored, stale, {0}));
+
+        rows.setSelected(0, true);
+        rows.setSelected(3, true);
+        QCOMPARE(extraction::SelectedRowsWithoutCabinet(rows, 2), std::vector<int>{3});
+        QCOMPARE(extraction::SelectedRowsWithoutCabinet(rows, 4), std::vector<int>{});
     }
 };
 

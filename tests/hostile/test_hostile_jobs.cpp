@@ -192,12 +192,13 @@ private slots:
             << "signature" << false << "set_01.cab" << std::string("setup.inf") << QStringList{};
         QTest::newRow("garbage data")
             << "garbage" << false << "set_01.cab" << std::string("readme.txt") << QStringList{};
+        // The listing of the chain before the run fails as the run would: nothing is
+        // written, as the chain cannot be checked against the list file.
         QTest::newRow("second part from another set, whole chain")
             << "other set" << true << "set_02.cab: belongs to another cabinet set"
-            << std::string("b.dll") << QStringList{"readme.txt", "setup.inf"};
+            << std::string("b.dll") << QStringList{};
         QTest::newRow("third part removed, whole chain")
-            << "removed" << true << "set_03.cab" << std::string("c.hlp")
-            << QStringList{"b.dll", "readme.txt", "setup.inf", "system/foo.dll"};
+            << "removed" << true << "set_03.cab" << std::string("c.hlp") << QStringList{};
     }
     void extraction() {
         QFETCH(QString, damage);
@@ -264,28 +265,6 @@ private slots:
         std::sort(leftCabinets.begin(), leftCabinets.end());
         QCOMPARE(f_->selectedRows(), leftRows);
         QCOMPARE(f_->selectedCabinets(), written.isEmpty() ? cabinets : leftCabinets);
-    }
-
-    // A list file whose row names a cabinet the list does not have: the job does not run off
-    // the cabinet list; the row it can do is done, the other stays selected (nothing is said
-    // about it: no cabinet can be named).
-    void rowOfACabinetNotListed() {
-        loadThree();
-        std::ofstream(f_->c() / "lists" / "ghost.caf", std::ios::binary)
-            << "00003 C:\\DISKS\\SET_01.CAB\r\nCabinet set_01.cab\r\nreadme.txt\t0\r\n"
-               "ghost.txt\t7\r\nsetup.inf\t0\r\n";
-        f_->reader().ReadListFile("C:\\LISTS\\ghost.caf", false);
-        QCOMPARE(f_->selection().ActiveFileList().rows().size(), 3);
-        f_->select({{"readme.txt", 0}, {"ghost.txt", 7}});
-        platform::MessageSeamScope messages(answerOk());
-
-        f_->job().StartExtraction();
-
-        checkBackInUse();
-        QVERIFY2(messages.shown().empty(), qPrintable(extraction_test::FirstMessage(messages)));
-        QCOMPARE(Fixture::filesBelow(out()),
-                 (std::map<std::string, std::string>{{"readme.txt", "Read me first.\r\n"}}));
-        QCOMPARE(f_->selectedRows(), std::vector<int>{f_->row("ghost.txt", 7)});
     }
 
     // A name listed with '?' for a control character extracts: the tool takes '?' as any

@@ -282,8 +282,8 @@ private slots:
         checkBackInUse();
 
         // Extracting the odd row alone: the user is told (a name with a NUL cannot go on a
-        // command line; a name longer than any command line is refused by the system),
-        // nothing is written, the row stays selected.
+        // command line; a name the cabinet does not store means the list file no longer
+        // fits the cabinet), nothing is written, the row stays selected.
         const int odd = rows.size() > 1 && rows[0] != "readme.txt" ? 0 : 1;
         if (rows.size() < 2 || rows[odd] == "setup.inf")
             return;
@@ -292,8 +292,8 @@ private slots:
         f_->job().StartExtraction();
         checkBackInUse();
         QCOMPARE(messages.shown().size(), size_t(1));
-        QVERIFY2(messages.shown()[0].text.contains(tooLong ? "Argument list too long"
-                                                           : "REA<NUL>DME.TXT"),
+        QVERIFY2(messages.shown()[0].text.contains(
+                     tooLong ? "has changed since the List File was made" : "REA<NUL>DME.TXT"),
                  qPrintable(messages.shown()[0].text));
         QVERIFY(Fixture::filesBelow(out()).empty());
         QCOMPARE(f_->selectedRows(), std::vector<int>{odd});
