@@ -37,7 +37,7 @@ QProcessEnvironment baseEnvironment(const QTemporaryDir& scratch) {
     // count it.
     QFile supp(scratch.path() + "/lsan.supp");
     if (supp.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        supp.write("leak:libdbus-1.so\nleak:libwayland-client.so\n");
+        supp.write("leak:libdbus-1.so\n");
     env.insert("LSAN_OPTIONS", "suppressions=" + supp.fileName());
     return env;
 }
@@ -102,6 +102,10 @@ private slots:
                                   compositor.readAll().constData(), kWaitMs);
         env.insert("QT_QPA_PLATFORM", "wayland");
         env.insert("WAYLAND_DISPLAY", "brimlet-test");
+        // A sanitized build's leak check would count what libwayland-client and the graphics
+        // driver Qt loads for Wayland (unloaded before the check, so unnamed) keep to the end.
+        if (env.contains("ASAN_OPTIONS"))
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
         showAndEnd(env, "wayland");
         compositor.terminate();
         QVERIFY(compositor.waitForFinished(kWaitMs));
