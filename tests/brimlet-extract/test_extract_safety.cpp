@@ -1,5 +1,9 @@
 // Untrusted names: whatever a cabinet says, nothing is written outside the destination and
 // no symbolic link is written through.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,6 +24,10 @@ private slots:
     void plantedSymlink_data();
     void plantedSymlink();
     void fileInTheWay();
+    void unwritableDestination_data();
+    void unwritableDestination();
+    void staleTemporaries_data();
+    void staleTemporaries();
 };
 
 namespace {}  // namespace
@@ -134,6 +142,113 @@ void TestExtractSafety::fileInTheWay() {
     QCOMPARE(r.errLines(),
              QStringList{"brimlet-extract: sub\\x.txt: sub: is a file, not a folder"});
     QCOMPARE(entriesBelow(dest), (QStringList{"sub", "y.txt"}));
+}
+
+// A destination that cannot be made: the message gives the reason the folder could not be
+// created, not that it is missing afterwards.
+void TestExtractSafety::unwritableDestination_data() {
+    QTest::addColumn<QString>("below");  // the destination, below a folder nobody may write
+    QTest::newRow("its parent is not writable") << "new";
+    QTest::newRow("two levels to make") << "new/deeper";
+}
+
+void TestExtractSafety::unwritableDestination() {
+    QFETCH(QString, below);
+    QTemporaryDir tmp;
+    QVERIFY(QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadOther |
+                                                  QFile::ExeOther));
+    CabinetLayout s;
+    s.files = {file("x.txt", "payload")};
+    s.cabinetNames = {"cab.cab"};
+    writeCabinetSet(s, tmp.path().toStdString());
+    const QString locked = tmp.filePath("locked");
+    QVERIFY(QDir().mkpath(locked));
+    QVERIFY(QFile::setPermissions(
+        locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    ChildSettings child;
+    child.unprivileged = true;  // root could write there
+    const QString dest = locked + "/" + below;
+    ToolRun r = runTool(child, {"/E", "/L", dest, tmp.filePath("cab.cab")});
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.errLines(),
+             QStringList{"brimlet-extract: " + dest +
+                         ": cannot create the destination folder (Permission denied)"});
+    QVERIFY(r.out.isEmpty());
+}
+
+// Hidden temporary files that a run killed on a file system without nameless files leaves
+// behind: the next run into that folder removes those of processes that are gone, and leaves
+// everything else alone.
+void TestExtractSafety::staleTemporaries_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");  // "file", "link" (to a file outside), "folder"
+    QTest::addColumn<bool>("removed");
+    const QString gone = "99999999";  // above any pid_max: no such process
+    const QString self = QString::number(getpid());
+    QTest::newRow("process gone") << ".brimlet-extract-" + gone + "-0.tmp"
+                                  << "file" << true;
+    QTest::newRow("process gone, later number") << ".brimlet-extract-" + gone + "-4711.tmp"
+                                                << "file" << true;
+    QTest::newRow("process alive") << ".brimlet-extract-" + self + "-0.tmp"
+                                   << "file" << false;
+    QTest::newRow("process of another user") << ".brimlet-extract-1-0.tmp"
+                                             << "file" << false;  // the tool runs as nobody
+    QTest::newRow("a link") << ".brimlet-extract-" + gone + "-1.tmp"
+                            << "link" << false;
+    QTest::newRow("a folder") << ".brimlet-extract-" + gone + "-2.tmp"
+                              << "folder" << false;
+    QTest::newRow("other suffix") << ".brimlet-extract-" + gone + "-3.tmp.keep"
+                                  << "file" << false;
+    QTest::newRow("no number") << ".brimlet-extract-" + gone + "-.tmp"
+                               << "file" << false;
+    QTest::newRow("not a pid") << ".brimlet-extract-x1-3.tmp"
+                               << "file" << false;
+    QTest::newRow("not hidden") << "brimlet-extract-" + gone + "-3.tmp"
+                                << "file" << false;
+}
+
+void TestExtractSafety::staleTemporaries() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    QTemporaryDir tmp;
+    QVERIFY(QFile::setPermissions(tmp.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadOther |
+                                                  QFile::ExeOther));
+    CabinetLayout s;
+    s.files = {file("new.txt", "new"), file("sub\\new.txt", "new too")};
+    s.cabinetNames = {"cab.cab"};
+    writeCabinetSet(s, tmp.path().toStdString());
+    writeFile(tmp.filePath("outside").toStdString(), "precious");
+    const QString dest = tmp.filePath("dest");
+    QVERIFY(QDir().mkpath(dest + "/sub"));
+    QVERIFY(QDir().mkpath(dest + "/other"));
+    for (const QString& folder : {QString(), QString("sub/"), QString("other/")}) {
+        const QString path = dest + "/" + folder + name;
+        if (kind == "file")
+            writeFile(path.toStdString(), std::string(5000, 't'));
+        if (kind == "link")
+            QVERIFY(QFile::link(tmp.filePath("outside"), path));
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(path));
+    }
+    QVERIFY(chown(qPrintable(dest), 65534, 65534) == 0 || geteuid() != 0);
+    QVERIFY(chown(qPrintable(dest + "/sub"), 65534, 65534) == 0 || geteuid() != 0);
+    ChildSettings child;
+    child.unprivileged = true;
+    ToolRun r = runTool(child, {"/E", "/L", dest, tmp.filePath("cab.cab")});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), r.err);
+    QCOMPARE(readFile((dest + "/sub/new.txt").toStdString()), std::string("new too"));
+    QStringList expected = {"new.txt", "other", "sub", "sub/new.txt"};
+    // The folders the run writes into are cleaned; a folder it does not write into is not.
+    expected << "other/" + name;
+    if (!removed)
+        expected << name << "sub/" + name;
+    expected.sort();
+    QCOMPARE(entriesBelow(dest), expected);
+    QCOMPARE(readFile(tmp.filePath("outside").toStdString()), std::string("precious"));
 }
 
 QTEST_GUILESS_MAIN(TestExtractSafety)

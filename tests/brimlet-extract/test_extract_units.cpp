@@ -12,10 +12,12 @@
 
 #include "listing.h"
 #include "name_match.h"
+#include "stale_temps.h"
 #include "work_queue.h"
 
 using brimlet::tool::groupedNumber;
 using brimlet::tool::NameMatcher;
+using brimlet::tool::temporaryNamePid;
 using brimlet::tool::wildcardMatch;
 using brimlet::tool::WorkQueue;
 
@@ -31,6 +33,8 @@ private slots:
     void queueTakesAFreeFolderFirst();
     void queueFinishesEverythingAtClose_data();
     void queueFinishesEverythingAtClose();
+    void temporaryNames_data();
+    void temporaryNames();
 };
 
 void TestExtractUnits::wildcards_data() {
@@ -179,6 +183,29 @@ void TestExtractUnits::queueFinishesEverythingAtClose() {
     }
     for (int i = 0; i < kTasks; ++i)
         QCOMPARE(done[size_t(i)].load(), 1);
+}
+
+void TestExtractUnits::temporaryNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pid");  // 0: not a temporary file of the tool
+    QTest::newRow("ours") << ".brimlet-extract-4711-0.tmp" << 4711;
+    QTest::newRow("a later number") << ".brimlet-extract-12-345.tmp" << 12;
+    QTest::newRow("no number") << ".brimlet-extract-12-.tmp" << 0;
+    QTest::newRow("no pid") << ".brimlet-extract--3.tmp" << 0;
+    QTest::newRow("pid 0") << ".brimlet-extract-0-3.tmp" << 0;
+    QTest::newRow("leading zero") << ".brimlet-extract-012-3.tmp" << 0;
+    QTest::newRow("too large for a pid") << ".brimlet-extract-99999999999-3.tmp" << 0;
+    QTest::newRow("sign") << ".brimlet-extract--12-3.tmp" << 0;
+    QTest::newRow("letters") << ".brimlet-extract-1a-3.tmp" << 0;
+    QTest::newRow("more after it") << ".brimlet-extract-12-3.tmp.x" << 0;
+    QTest::newRow("three numbers") << ".brimlet-extract-12-3-4.tmp" << 0;
+    QTest::newRow("not hidden") << "brimlet-extract-12-3.tmp" << 0;
+}
+
+void TestExtractUnits::temporaryNames() {
+    QFETCH(QString, name);
+    QFETCH(int, pid);
+    QCOMPARE(int(temporaryNamePid(name.toStdString())), pid);
 }
 
 QTEST_GUILESS_MAIN(TestExtractUnits)
