@@ -24,13 +24,28 @@ private slots:
     void plantedSymlink_data();
     void plantedSymlink();
     void fileInTheWay();
+    void pathConflicts_data();
+    void pathConflicts();
     void unwritableDestination_data();
     void unwritableDestination();
     void staleTemporaries_data();
     void staleTemporaries();
 };
 
-namespace {}  // namespace
+namespace {
+
+// Each stored name in a cabinet folder of its own, so that several threads take them.
+void writeSpread(const QStringList& stored, const QString& path) {
+    CabinetLayout s;
+    for (const QString& name : stored) {
+        s.folders.push_back(CabFolder{});
+        s.files.push_back(file(name.toStdString(), name.toStdString()));
+        s.files.back().folder = int(s.folders.size() - 1);
+    }
+    writeFile(path.toStdString(), buildCabinet(s));
+}
+
+}  // namespace
 
 void TestExtractSafety::hostileNames_data() {
     QTest::addColumn<QByteArray>("stored");
@@ -142,6 +157,64 @@ void TestExtractSafety::fileInTheWay() {
     QCOMPARE(r.errLines(),
              QStringList{"brimlet-extract: sub\\x.txt: sub: is a file, not a folder"});
     QCOMPARE(entriesBelow(dest), (QStringList{"sub", "y.txt"}));
+}
+
+// Entries that need one path both as a file and as a folder (case ignored, as folders are
+// merged): settled in cabinet order before any thread starts. The first is written, each later
+// one fails with a message that names the earlier one, on one CPU as on many, every run.
+void TestExtractSafety::pathConflicts_data() {
+    QTest::addColumn<QStringList>("stored");  // in cabinet order
+    QTest::addColumn<QStringList>("below");   // what the destination holds afterwards
+    QTest::addColumn<QStringList>("failed");  // "later entry|the earlier entry it names"
+    QTest::addColumn<int>("cpus");
+    for (int cpus : {1, 0}) {
+        const QString on = cpus == 1 ? ", one CPU" : ", all CPUs";
+        QTest::newRow(qPrintable("file, then a file below it" + on))
+            << QStringList{"a", "a\\b"} << QStringList{"a"} << QStringList{"a\\b|a"} << cpus;
+        QTest::newRow(qPrintable("file below it, then the file" + on))
+            << QStringList{"a\\b", "a"} << QStringList{"a", "a/b"} << QStringList{"a|a\\b"} << cpus;
+        QTest::newRow(qPrintable("case differs" + on))
+            << QStringList{"A", "a\\b"} << QStringList{"A"} << QStringList{"a\\b|A"} << cpus;
+        QTest::newRow(qPrintable("case differs, deeper" + on))
+            << QStringList{"a\\B\\c", "A\\b"} << QStringList{"a", "a/B", "a/B/c"}
+            << QStringList{"A\\b|a\\B\\c"} << cpus;
+        QTest::newRow(qPrintable("three levels" + on))
+            << QStringList{"a\\b\\c", "a\\b", "a"} << QStringList{"a", "a/b", "a/b/c"}
+            << QStringList{"a\\b|a\\b\\c", "a|a\\b\\c"} << cpus;
+        QTest::newRow(qPrintable("an entry that fails claims nothing" + on))
+            << QStringList{"a\\b", "a", "a\\c"} << QStringList{"a", "a/b", "a/c"}
+            << QStringList{"a|a\\b"} << cpus;
+    }
+}
+
+void TestExtractSafety::pathConflicts() {
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, below);
+    QFETCH(QStringList, failed);
+    QFETCH(int, cpus);
+    QTemporaryDir tmp;
+    writeSpread(stored, tmp.filePath("cab.cab"));
+    for (int run = 0; run < 6; ++run) {
+        const QString dest = tmp.filePath(QString("dest%1").arg(run));
+        ChildSettings child;
+        child.cpus = cpus;
+        ToolRun r = runTool(child, {"/E", "/L", dest, tmp.filePath("cab.cab")});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(entriesBelow(dest), below);
+        const QStringList err = r.errLines();
+        QCOMPARE(err.size(), failed.size());
+        for (const QString& pair : failed) {
+            const QString later = pair.section('|', 0, 0), earlier = pair.section('|', 1);
+            const QString start = "brimlet-extract: " + later + ": cannot be extracted: ";
+            const QString end = "(the earlier entry " + earlier + ")";
+            QVERIFY2(std::any_of(
+                         err.begin(), err.end(),
+                         [&](const QString& e) { return e.startsWith(start) && e.endsWith(end); }),
+                     r.err);
+        }
+        QCOMPARE(QString::fromUtf8(r.out).count("Extracted "), stored.size() - failed.size());
+        QCOMPARE(QString::fromUtf8(r.out).count("Extracting "), stored.size() - failed.size());
+    }
 }
 
 // A destination that cannot be made: the message gives the reason the folder could not be
