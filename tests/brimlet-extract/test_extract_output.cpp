@@ -1,4 +1,5 @@
-// What a run needs of the process: a working folder too deep for a path.
+// What a caller sees of a run and what the run needs of the process: progress lines that reach
+// a pipe as they happen (also when the run is killed), and a working folder too deep for a path.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -24,9 +25,135 @@ class TestExtractOutput : public QObject {
     Q_OBJECT
 
 private slots:
+    void progressReachesAPipe_data();
+    void progressReachesAPipe();
     void deepWorkingFolder_data();
     void deepWorkingFolder();
 };
+
+namespace {
+
+// The tool with its standard output and error on pipes of their own, so that a test can read
+// one and leave the other full.
+struct Spawned {
+    pid_t pid = -1;
+    int out = -1;
+    int err = -1;
+};
+
+Spawned spawnTool(const QStringList& args, int cpus) {
+    std::vector<QByteArray> words{toolPath().toLocal8Bit()};
+    for (const QString& a : args)
+        words.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int out[2], err[2];
+    Spawned s;
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        return s;
+    s.pid = fork();
+    if (s.pid == 0) {
+        if (cpus == 1) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            sched_getaffinity(0, sizeof one, &one);
+            int first = 0;
+            while (!CPU_ISSET(first, &one))
+                ++first;
+            CPU_ZERO(&one);
+            CPU_SET(first, &one);
+            sched_setaffinity(0, sizeof one, &one);
+        }
+        const int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    s.out = out[0];
+    s.err = err[0];
+    return s;
+}
+
+// Reads `fd` into `seen` until it holds `wanted`; false at the end of the data or at the
+// deadline.
+bool readUntil(int fd, QByteArray& seen, const QByteArray& wanted, QDeadlineTimer deadline) {
+    while (!seen.contains(wanted)) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, int(deadline.remainingTime()));
+        if (ready <= 0)
+            return false;
+        char buf[4096];
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        seen.append(buf, int(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+// A caller reads the progress lines while the run goes on. Here the run is held: after a large
+// file and a small one, thousands of entries with empty names each give a warning, more than
+// the error pipe holds, and nobody reads it. The lines of the files in place must arrive all
+// the same, and a signal that ends the run loses none of them.
+void TestExtractOutput::progressReachesAPipe_data() {
+    QTest::addColumn<int>("cpus");
+    QTest::addColumn<int>("signal");
+    for (int cpus : {1, 0}) {
+        const QString on = cpus == 1 ? "one CPU, " : "all CPUs, ";
+        QTest::newRow(qPrintable(on + "SIGKILL")) << cpus << int(SIGKILL);
+        QTest::newRow(qPrintable(on + "SIGTERM")) << cpus << int(SIGTERM);
+        QTest::newRow(qPrintable(on + "SIGINT")) << cpus << int(SIGINT);
+        QTest::newRow(qPrintable(on + "SIGHUP")) << cpus << int(SIGHUP);
+    }
+}
+
+void TestExtractOutput::progressReachesAPipe() {
+    QFETCH(int, cpus);
+    QFETCH(int, signal);
+    QTemporaryDir tmp;
+    CabinetLayout s;
+    s.files = {file("big.bin", wordy(3000000, 1)), file("a.txt", "a")};
+    for (int i = 0; i < 5000; ++i)
+        s.files.push_back(file("\\", ""));
+    s.files.push_back(file("z.txt", "z"));
+    s.cabinetNames = {"hold.cab"};
+    writeCabinetSet(s, tmp.path().toStdString());
+    const QString dest = tmp.filePath("dest");
+    Spawned tool = spawnTool({"/E", "/L", dest, tmp.filePath("hold.cab")}, cpus);
+    QVERIFY(tool.pid > 0);
+    const QDeadlineTimer deadline(30000);
+    QByteArray out, err;
+    const bool lines = readUntil(tool.out, out, "Extracted big.bin\n", deadline);
+    // Once warnings come, the files before them are done with.
+    const bool held = lines && readUntil(tool.err, err, "warning", deadline);
+    kill(tool.pid, signal);
+    readUntil(tool.out, out, "\n(never)", QDeadlineTimer(30000));
+    close(tool.out);
+    close(tool.err);
+    int status = 0;
+    QCOMPARE(waitpid(tool.pid, &status, 0), tool.pid);
+    QVERIFY2(lines, out.isEmpty() ? "no line before the end" : out.constData());
+    QVERIFY(held);
+    QVERIFY(out.startsWith("Extracting big.bin\nExtracted big.bin\n"));
+    QVERIFY(WIFSIGNALED(status));
+    // Every file in place was reported, and nothing else.
+    QStringList placed = entriesBelow(dest).filter(QRegularExpression("^[^.]"));
+    QStringList reported;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.startsWith("Extracted "))
+            reported << QString::fromUtf8(line.mid(10));
+    }
+    reported.sort();
+    QCOMPARE(reported, placed);
+}
 
 namespace {
 

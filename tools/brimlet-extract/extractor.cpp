@@ -42,10 +42,6 @@ bool Extractor::mayReplace(const std::string& shown) {
         return true;
     if (!::isatty(STDIN_FILENO))
         return false;
-    {
-        std::lock_guard lock(outLock_);
-        out_.flush();
-    }
     for (;;) {
         std::cerr << "Overwrite " << shown << "? (Yes/No/All) " << std::flush;
         std::string answer;
@@ -61,20 +57,20 @@ bool Extractor::mayReplace(const std::string& shown) {
     }
 }
 
-std::optional<Extractor::Target> Extractor::prepare(Job& job) {
+std::optional<Extractor::Target> Extractor::prepare(Job& job, ProgressLines& lines) {
     if (job.standby)
         return std::nullopt;  // a later entry of its name replaces it (one warning said so)
     if (job.blocked()) {
-        report_.error(job.shown + ": cannot be extracted: " + *job.extra->blocked);
+        error(lines, job.shown + ": cannot be extracted: " + *job.extra->blocked);
         return std::nullopt;
     }
     if (job.extra && job.extra->keptBack) {
-        report_.warning(job.shown + " (in " + job.cabinet() + "): " + *job.extra->keptBack);
+        warning(lines, job.shown + " (in " + job.cabinet() + "): " + *job.extra->keptBack);
         return std::nullopt;
     }
     std::vector<std::string> parts = safeComponents(job.shown);
     if (parts.empty()) {
-        report_.warning("skipped a file with an empty name in " + job.cabinet());
+        warning(lines, "skipped a file with an empty name in " + job.cabinet());
         return std::nullopt;
     }
     Target target;
@@ -84,7 +80,7 @@ std::optional<Extractor::Target> Extractor::prepare(Job& job) {
         target.leaf = std::move(parts.back());
     parts.pop_back();
     if (auto e = dest_.folderFor(parts, target.dir)) {
-        report_.error(job.shown + ": " + *e);
+        error(lines, job.shown + ": " + *e);
         return std::nullopt;
     }
     // Asked only on a terminal; otherwise an existing name shows up when the finished file
@@ -94,20 +90,20 @@ std::optional<Extractor::Target> Extractor::prepare(Job& job) {
     if (!target.replace && interactive_ &&
         entryExists(target.dir->get(), target.leaf, &isDirectory)) {
         if (isDirectory) {
-            report_.error(job.shown + ": a folder of that name is in the way");
+            error(lines, job.shown + ": a folder of that name is in the way");
             return std::nullopt;
         }
+        lines.send();
         target.replace = mayReplace(job.shown);
         if (!target.replace) {
-            report_.warning(job.shown + ": exists; kept (not extracted; /Y overwrites)");
+            warning(lines, job.shown + ": exists; kept (not extracted; /Y overwrites)");
             return std::nullopt;
         }
     }
-    progress("Extracting ", job.shown);
     return target;
 }
 
-bool Extractor::decompress(Job& job, Worker& w) {
+bool Extractor::decompress(Job& job, Worker& w, bool queued) {
     int rc = MSPACK_ERR_OK;
     if (auto mszip = set_.wholeMszipFolder(job.file->folder)) {
         rc = w.mszip.extract(*mszip, job.file->offset, job.file->length, w.sink);
@@ -120,11 +116,14 @@ bool Extractor::decompress(Job& job, Worker& w) {
         w.sink.flush();
     else
         w.sink.abandon();
+    if ((w.sink.error() || rc != MSPACK_ERR_OK) && queued)
+        w.lines.add("Extracting ", job.shown);  // its writer would have said so
     if (w.sink.error()) {
-        report_.error(job.shown + ": write error (" + std::strerror(w.sink.error()) + ")");
+        error(w.lines, job.shown + ": write error (" + std::strerror(w.sink.error()) + ")");
         return false;
     }
     if (rc != MSPACK_ERR_OK) {
+        job.badData = true;
         std::string what = mspackErrorText(rc);
         if (job.extra && job.extra->disputed && rc != MSPACK_ERR_CHECKSUM) {
             what = "its data ends before the larger of the two sizes";
@@ -133,9 +132,8 @@ bool Extractor::decompress(Job& job, Worker& w) {
             const std::string cut = set_.truncation();
             what = cut.empty() ? "the cabinet data cannot be read" : "the data ends early, " + cut;
         }
-        job.badData = true;
-        report_.error(job.shown + ": " + what + " in " + job.cabinet() +
-                      "; the file was not extracted" + (job.extra ? job.extra->note : ""));
+        error(w.lines, job.shown + ": " + what + " in " + job.cabinet() +
+                           "; the file was not extracted" + (job.extra ? job.extra->note : ""));
         return false;
     }
     return true;
@@ -150,33 +148,33 @@ void Extractor::finish(const Job& job, PendingFile& file, std::time_t mtime) {
     }
 }
 
-void Extractor::name(const Job& job, const Target& target, PendingFile& file) {
+void Extractor::name(const Job& job, const Target& target, PendingFile& file,
+                     ProgressLines& lines) {
     const int err = file.commit(target.leaf, target.replace);
+    if (err == 0) {
+        lines.add("Extracted ", job.shown);
+        return;
+    }
     if (err == EEXIST && !target.replace) {
-        report_.warning(job.shown + ": exists; kept (not extracted; /Y overwrites)");
-    } else if (err != 0) {
-        report_.error(job.shown + ": cannot write (" + std::strerror(err) + ")");
+        warning(lines, job.shown + ": exists; kept (not extracted; /Y overwrites)");
     } else {
-        progress("Extracted ", job.shown);
+        error(lines, job.shown + ": cannot write (" + std::strerror(err) + ")");
     }
 }
 
-void Extractor::commit(const Job& job, const Target& target, PendingFile& file, std::time_t mtime) {
-    finish(job, file, mtime);
-    std::lock_guard turn(target.dir->naming);
-    name(job, target, file);
-}
-
-std::optional<PendingFile> Extractor::writeFinished(const FinishedFile& done) {
+std::optional<PendingFile> Extractor::writeFinished(const FinishedFile& done,
+                                                    ProgressLines& lines) {
     std::optional<PendingFile> file;
-    if (auto error = dest_.createPending(done.target.dir->get(), file)) {
-        report_.error(done.job->shown + ": " + *error);
+    const auto failed = dest_.createPending(done.target.dir->get(), file);
+    lines.add("Extracting ", done.job->shown);
+    if (failed) {
+        error(lines, done.job->shown + ": " + *failed);
         return std::nullopt;
     }
     OutputSink direct(0);  // unbuffered: the data is already in one piece
     direct.reset(file->fd());
     if (!done.data.empty() && !direct.write(done.data.data(), done.data.size())) {
-        report_.error(done.job->shown + ": write error (" + std::strerror(direct.error()) + ")");
+        error(lines, done.job->shown + ": write error (" + std::strerror(direct.error()) + ")");
         return std::nullopt;
     }
     finish(*done.job, *file, done.mtime);
@@ -185,33 +183,35 @@ std::optional<PendingFile> Extractor::writeFinished(const FinishedFile& done) {
 
 void Extractor::writeBatch(WriteBatch& batch) {
     // The files are made and written a few dozen at a time, then named in one turn of
-    // their folder.
+    // their folder; the turn's lines go out together right after it.
+    ProgressLines lines(out_);
     std::vector<std::optional<PendingFile>> made;
     made.reserve(kNamingTurn);
     for (size_t a = 0; a < batch.files.size(); a += kNamingTurn) {
         const size_t b = std::min(batch.files.size(), a + kNamingTurn);
         for (size_t i = a; i < b; ++i)
-            made.push_back(writeFinished(batch.files[i]));
+            made.push_back(writeFinished(batch.files[i], lines));
         {
             std::lock_guard turn(batch.files[a].target.dir->naming);
             for (size_t i = a; i < b; ++i) {
                 if (auto& file = made[i - a])
-                    name(*batch.files[i].job, batch.files[i].target, *file);
+                    name(*batch.files[i].job, batch.files[i].target, *file, lines);
             }
         }
         made.clear();  // closes them
+        lines.send();
     }
 }
 
 void Extractor::extractOne(Job& job, Worker& w, Writers* writers) {
-    std::optional<Target> target = prepare(job);
+    std::optional<Target> target = prepare(job, w.lines);
     if (!target)
         return;
     if (writers && job.file->length <= kQueuedFileMax) {
         FinishedFile done{&job, std::move(*target), {}, w.times.timeOf(*job.file)};
         done.data.reserve(job.file->length);
         w.sink.resetToMemory(&done.data);
-        if (!decompress(job, w))
+        if (!decompress(job, w, true))
             return;
         WriteBatch& batch = w.batch;
         if (!batch.files.empty() && batch.folder() != done.target.dir.get())
@@ -222,17 +222,41 @@ void Extractor::extractOne(Job& job, Worker& w, Writers* writers) {
             handOver(batch, *writers);
         return;
     }
+    if (writers)
+        handOver(w.batch, *writers);  // written meanwhile: neither they nor their lines wait
+    extractDirect(job, *target, w);
+}
+
+void Extractor::extractDirect(Job& job, Target& target, Worker& w) {
+    // The lines of small files wait for a few more; a large file's go out at once.
+    const bool large = job.file->length >= kLinesBytesMax;
+    if (large)
+        w.lines.send();
     std::optional<PendingFile> file;
-    if (auto error = dest_.createPending(target->dir->get(), file)) {
-        report_.error(job.shown + ": " + *error);
+    const auto failed = dest_.createPending(target.dir->get(), file);
+    w.lines.add("Extracting ", job.shown);
+    if (failed) {
+        error(w.lines, job.shown + ": " + *failed);
         return;
     }
+    if (large)
+        w.lines.send();
     // Large files are written while the next megabyte is decompressed, given a CPU for it.
     w.sink.setBackground(cpus_ > 1 && job.file->length >= kBackgroundMin);
     w.sink.reset(file->fd());
-    if (!decompress(job, w))
+    if (!decompress(job, w, false))
         return;
-    commit(job, *target, *file, w.times.timeOf(*job.file));
+    finish(job, *file, w.times.timeOf(*job.file));
+    {
+        std::lock_guard turn(target.dir->naming);
+        name(job, target, *file, w.lines);
+    }
+    w.linesBytes += job.file->length;
+    if (++w.linesFiles >= kLinesFilesMax || w.linesBytes >= kLinesBytesMax || interactive_) {
+        w.lines.send();
+        w.linesFiles = 0;
+        w.linesBytes = 0;
+    }
 }
 
 void Extractor::handOver(WriteBatch& batch, Writers& writers) {
@@ -243,11 +267,14 @@ void Extractor::handOver(WriteBatch& batch, Writers& writers) {
     writers.push(std::exchange(batch, WriteBatch{}), bytes, folder);
 }
 
-void Extractor::progress(std::string_view what, const std::string& shown) {
-    std::lock_guard lock(outLock_);
-    out_.put(what);
-    out_.put(shown);
-    out_.put('\n');
+void Extractor::error(ProgressLines& lines, std::string_view text) {
+    lines.send();  // what happened before it is said before it
+    report_.error(text);
+}
+
+void Extractor::warning(ProgressLines& lines, std::string_view text) {
+    lines.send();
+    report_.warning(text);
 }
 
 void Extractor::run(Decompressor& cabd) {
@@ -260,7 +287,7 @@ void Extractor::run(Decompressor& cabd) {
         runRound(cabd, round);
         round = plan_.fallBack();
     }
-    if (!out_.flush())
+    if (out_.failed())
         report_.error("cannot write to standard output");
 }
 
@@ -287,7 +314,8 @@ void Extractor::runRound(Decompressor& cabd, const std::vector<Job*>& jobs) {
 
     std::atomic<size_t> next{0};
     auto work = [&](Decompressor& d) {
-        Worker w{d, OutputSink(), FileTimes(), {}, {}};
+        ProgressLines lines(out_);
+        Worker w{d, lines, OutputSink(), FileTimes(), {}, {}};
         for (size_t g; (g = next++) < groups.size();) {
             for (size_t i = groups[g].first; i < groups[g].second; ++i)
                 extractOne(*jobs[i], w, queue);

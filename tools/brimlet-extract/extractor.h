@@ -6,7 +6,6 @@
 
 #include <ctime>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +16,7 @@
 #include "file_times.h"
 #include "job_plan.h"
 #include "name_match.h"
-#include "out_buffer.h"
+#include "progress.h"
 #include "reporter.h"
 #include "safe_output.h"
 #include "work_queue.h"
@@ -69,10 +68,13 @@ private:
     };
     struct Worker {
         Decompressor& cabd;
+        ProgressLines& lines;  // of the files written on this thread, not sent yet
         OutputSink sink;
         FileTimes times;
         MszipReader mszip;
         WriteBatch batch;
+        size_t linesFiles = 0;    // files whose lines wait in `lines`
+        uint64_t linesBytes = 0;  // and their bytes
     };
     static constexpr size_t kQueuedFileMax = 1 << 20;    // larger files are written directly
     static constexpr size_t kQueuedBytesMax = 12 << 20;  // memory the queue may hold
@@ -80,34 +82,35 @@ private:
     static constexpr size_t kBackgroundMin = 8 << 20;  // files written in the background
     static constexpr size_t kBatchBytesMax = 256 << 10;
     static constexpr size_t kBatchFilesMax = 128;
+    static constexpr uint64_t kLinesBytesMax = 1 << 20;  // lines wait for this many bytes at most
+    static constexpr size_t kLinesFilesMax = 32;         // and for this many files
     static constexpr size_t kNamingTurn = 32;  // files named in one turn (open until then)
 
     using Writers = WorkQueue<WriteBatch>;
     void runRound(Decompressor& cabd, const std::vector<Job*>& jobs);
     bool mayReplace(const std::string& shown);
     // Checks the name and finds its folder; nothing when the job is done with (reported).
-    std::optional<Target> prepare(Job& job);
-    // Runs libmspack into the worker's sink, which the caller has pointed somewhere.
-    bool decompress(Job& job, Worker& w);
-    // Sets the file's time and read-only bit, then names it (finish and name).
-    void commit(const Job& job, const Target& target, PendingFile& file, std::time_t mtime);
+    std::optional<Target> prepare(Job& job, ProgressLines& lines);
+    // Runs libmspack into the worker's sink, which the caller has pointed somewhere; a file
+    // `queued` for the writers gets its "Extracting" line here if it fails.
+    bool decompress(Job& job, Worker& w, bool queued);
     void finish(const Job& job, PendingFile& file, std::time_t mtime);
     // Gives the file its name; the caller holds the folder's naming turn.
-    void name(const Job& job, const Target& target, PendingFile& file);
+    void name(const Job& job, const Target& target, PendingFile& file, ProgressLines& lines);
     // Makes and writes the file, without a name yet; nothing when that failed (reported).
-    std::optional<PendingFile> writeFinished(const FinishedFile& done);
+    std::optional<PendingFile> writeFinished(const FinishedFile& done, ProgressLines& lines);
     void writeBatch(WriteBatch& batch);
     void extractOne(Job& job, Worker& worker, Writers* writers);
+    void extractDirect(Job& job, Target& target, Worker& w);
     static void handOver(WriteBatch& batch, Writers& writers);
-    // "Extracting NAME" when a file is started, "Extracted NAME" once it is in place.
-    void progress(std::string_view what, const std::string& shown);
+    void error(ProgressLines& lines, std::string_view text);
+    void warning(ProgressLines& lines, std::string_view text);
 
     Reporter& report_;
     CabinetSet& set_;
     Destination& dest_;
     JobPlan plan_;
-    std::mutex outLock_;
-    OutBuffer out_;
+    ProgressOut out_;
     const bool interactive_ = ::isatty(STDIN_FILENO) != 0;
     size_t cpus_ = 1;
     bool overwriteAll_;
