@@ -1,7 +1,9 @@
 // Untrusted names: whatever a cabinet says, nothing is written outside the destination and
 // no symbolic link is written through.
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -24,6 +26,8 @@ private slots:
     void plantedSymlink_data();
     void plantedSymlink();
     void fileInTheWay();
+    void folderInTheWay_data();
+    void folderInTheWay();
     void pathConflicts_data();
     void pathConflicts();
     void unwritableDestination_data();
@@ -33,6 +37,36 @@ private slots:
 };
 
 namespace {
+
+// Runs the tool with a terminal as its standard input, output and error (all three in `out`),
+// answering `input` to whatever it asks.
+int runOnTerminal(const QStringList& args, const QByteArray& input, QByteArray& out) {
+    std::vector<QByteArray> words{toolPath().toLocal8Bit()};
+    for (const QString& a : args)
+        words.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (write(master, input.constData(), size_t(input.size())) != input.size())
+        return -1;
+    char buf[512];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+        out.append(buf, int(n));
+    close(master);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
 
 // Each stored name in a cabinet folder of its own, so that several threads take them.
 void writeSpread(const QStringList& stored, const QString& path) {
@@ -157,6 +191,48 @@ void TestExtractSafety::fileInTheWay() {
     QCOMPARE(r.errLines(),
              QStringList{"brimlet-extract: sub\\x.txt: sub: is a file, not a folder"});
     QCOMPARE(entriesBelow(dest), (QStringList{"sub", "y.txt"}));
+}
+
+// A folder where a file goes: neither kept as if it were the file nor replaced, with or
+// without /Y, asked on a terminal or not; the message says what is in the way.
+void TestExtractSafety::folderInTheWay_data() {
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("terminal");
+    for (bool terminal : {false, true}) {
+        const QString on = terminal ? ", on a terminal" : "";
+        QTest::newRow(qPrintable("without /Y" + on)) << false << terminal;
+        QTest::newRow(qPrintable("with /Y" + on)) << true << terminal;
+    }
+}
+
+void TestExtractSafety::folderInTheWay() {
+    QFETCH(bool, overwrite);
+    QFETCH(bool, terminal);
+    QTemporaryDir tmp;
+    CabinetLayout s;
+    s.files = {file("x.txt", "payload"), file("y.txt", "y")};
+    s.cabinetNames = {"cab.cab"};
+    writeCabinetSet(s, tmp.path().toStdString());
+    const QString dest = tmp.filePath("dest");
+    QVERIFY(QDir().mkpath(dest + "/x.txt"));
+    writeFile((dest + "/x.txt/keep").toStdString(), "kept");
+    QStringList args = {"/E", "/L", dest, tmp.filePath("cab.cab")};
+    if (overwrite)
+        args.prepend("/Y");
+    const QString message = "brimlet-extract: x.txt: a folder of that name is in the way";
+    if (terminal) {
+        QByteArray seen;
+        QCOMPARE(runOnTerminal(args, "n\nn\n", seen), 1);
+        QVERIFY2(seen.contains(message.toUtf8()), seen);
+        QVERIFY2(!seen.contains("Overwrite"), seen);
+    } else {
+        ToolRun r = runTool(args);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.errLines(), QStringList{message});
+        QVERIFY(!r.out.contains("Extracted x.txt"));
+    }
+    QCOMPARE(entriesBelow(dest), (QStringList{"x.txt", "x.txt/keep", "y.txt"}));
+    QCOMPARE(readFile((dest + "/x.txt/keep").toStdString()), std::string("kept"));
 }
 
 // Entries that need one path both as a file and as a folder (case ignored, as folders are

@@ -155,7 +155,10 @@ void Extractor::name(const Job& job, const Target& target, PendingFile& file,
         lines.add("Extracted ", job.shown);
         return;
     }
-    if (err == EEXIST && !target.replace) {
+    bool isDirectory = false;
+    if (entryExists(target.dir->get(), target.leaf, &isDirectory) && isDirectory) {
+        error(lines, job.shown + ": a folder of that name is in the way");
+    } else if (err == EEXIST && !target.replace) {
         warning(lines, job.shown + ": exists; kept (not extracted; /Y overwrites)");
     } else {
         error(lines, job.shown + ": cannot write (" + std::strerror(err) + ")");
