@@ -1,5 +1,6 @@
 // What a caller sees of a run and what the run needs of the process: progress lines that reach
-// a pipe as they happen (also when the run is killed), and a working folder too deep for a path.
+// a pipe as they happen (also when the run is killed), a descriptor limit far below the number
+// of files, and a working folder too deep for a path.
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -27,6 +28,8 @@ class TestExtractOutput : public QObject {
 private slots:
     void progressReachesAPipe_data();
     void progressReachesAPipe();
+    void fewDescriptors_data();
+    void fewDescriptors();
     void deepWorkingFolder_data();
     void deepWorkingFolder();
 };
@@ -153,6 +156,51 @@ void TestExtractOutput::progressReachesAPipe() {
     }
     reported.sort();
     QCOMPARE(reported, placed);
+}
+
+// 30,000 small files under a limit of 32 descriptors: every file is written, on one CPU as
+// on many, in one folder or spread over 300 folders that the files take in turn.
+void TestExtractOutput::fewDescriptors_data() {
+    QTest::addColumn<int>("folders");
+    QTest::addColumn<int>("cpus");
+    for (int cpus : {1, 0}) {
+        const QString on = cpus == 1 ? ", one CPU" : ", all CPUs";
+        QTest::newRow(qPrintable("one folder" + on)) << 1 << cpus;
+        QTest::newRow(qPrintable("300 folders in turn" + on)) << 300 << cpus;
+    }
+}
+
+void TestExtractOutput::fewDescriptors() {
+    QFETCH(int, folders);
+    QFETCH(int, cpus);
+    constexpr int kFiles = 30000;
+    QTemporaryDir tmp;
+    CabinetLayout s;
+    s.folders = {CabFolder{}, CabFolder{}, CabFolder{}, CabFolder{}};
+    for (int i = 0; i < kFiles; ++i) {
+        // Built with QString: GCC 12 warns falsely (-Wrestrict) about "d" + to_string(n).
+        const QString dir = folders > 1 ? QString("d%1\\").arg(i % folders) : QString();
+        const QString name = dir + QString("f%1").arg(i);
+        s.files.push_back(file(name.toStdString(), wordy(size_t(10 + i % 90), unsigned(i))));
+        s.files.back().folder = i * 4 / kFiles;
+    }
+    s.cabinetNames = {"many.cab"};
+    writeCabinetSet(s, tmp.path().toStdString());
+    ChildSettings child;
+    child.cpus = cpus;
+    child.openFiles = 32;
+    const QString dest = tmp.filePath("dest");
+    ToolRun r = runTool(child, {"/E", "/L", dest, tmp.filePath("many.cab")});
+    QVERIFY2(r.err.isEmpty(), r.err.left(400));
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(r.out).count("Extracted "), kFiles);
+    int written = 0;
+    for (QDirIterator it(dest, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext(); it.next())
+        ++written;
+    QCOMPARE(written, kFiles);
+    QVERIFY(readFile((dest + "/" + (folders > 1 ? "d7/" : "") + "f1207").toStdString()) ==
+            s.files[1207].data);
 }
 
 namespace {

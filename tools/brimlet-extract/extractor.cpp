@@ -165,10 +165,14 @@ void Extractor::name(const Job& job, const Target& target, PendingFile& file,
     }
 }
 
-std::optional<PendingFile> Extractor::writeFinished(const FinishedFile& done,
-                                                    ProgressLines& lines) {
+std::optional<PendingFile> Extractor::writeFinished(const FinishedFile& done, ProgressLines& lines,
+                                                    bool& retry) {
     std::optional<PendingFile> file;
-    const auto failed = dest_.createPending(done.target.dir->get(), file);
+    int err = 0;
+    const auto failed = dest_.createPending(done.target.dir->get(), file, !retry, &err);
+    if (failed && retry && (err == EMFILE || err == ENFILE))
+        return std::nullopt;  // the caller names the files it holds, then tries again
+    retry = false;
     lines.add("Extracting ", done.job->shown);
     if (failed) {
         error(lines, done.job->shown + ": " + *failed);
@@ -185,24 +189,31 @@ std::optional<PendingFile> Extractor::writeFinished(const FinishedFile& done,
 }
 
 void Extractor::writeBatch(WriteBatch& batch) {
-    // The files are made and written a few dozen at a time, then named in one turn of
-    // their folder; the turn's lines go out together right after it.
+    // The files are made and written a turn at a time, then named in one turn of their
+    // folder; the turn's lines go out together right after it.
     ProgressLines lines(out_);
     std::vector<std::optional<PendingFile>> made;
-    made.reserve(kNamingTurn);
-    for (size_t a = 0; a < batch.files.size(); a += kNamingTurn) {
-        const size_t b = std::min(batch.files.size(), a + kNamingTurn);
-        for (size_t i = a; i < b; ++i)
-            made.push_back(writeFinished(batch.files[i], lines));
+    made.reserve(fds_.turn);
+    for (size_t a = 0; a < batch.files.size();) {
+        const size_t b = std::min(batch.files.size(), a + fds_.turn);
+        size_t i = a;
+        for (; i < b; ++i) {
+            bool retry = i > a;  // out of descriptors: name the files held first
+            std::optional<PendingFile> file = writeFinished(batch.files[i], lines, retry);
+            if (retry)
+                break;
+            made.push_back(std::move(file));
+        }
         {
             std::lock_guard turn(batch.files[a].target.dir->naming);
-            for (size_t i = a; i < b; ++i) {
-                if (auto& file = made[i - a])
-                    name(*batch.files[i].job, batch.files[i].target, *file, lines);
+            for (size_t k = a; k < i; ++k) {
+                if (auto& file = made[k - a])
+                    name(*batch.files[k].job, batch.files[k].target, *file, lines);
             }
         }
         made.clear();  // closes them
         lines.send();
+        a = i;
     }
 }
 
@@ -308,10 +319,13 @@ void Extractor::runRound(Decompressor& cabd, const std::vector<Job*>& jobs) {
     const size_t threads = serial ? 1 : std::min({groups.size(), cpus_, size_t(8)});
     const size_t writerCount =
         !serial && cpus_ > 1 && jobs.size() > 1 ? std::min(cpus_, kWritersMax) : 0;
+    fds_ = planDescriptors(descriptorsAvailable(), threads, writerCount);
+    dest_.setFolderCache(fds_.folderCache);
     std::optional<Writers> writers;
-    if (writerCount > 0) {
-        writers.emplace(writerCount, kQueuedBytesMax,
-                        [this](WriteBatch& batch) { writeBatch(batch); });
+    if (fds_.writers > 0) {
+        writers.emplace(
+            fds_.writers, kQueuedBytesMax, [this](WriteBatch& batch) { writeBatch(batch); },
+            fds_.queuedBatches);
     }
     Writers* queue = writers ? &*writers : nullptr;
 
@@ -329,7 +343,7 @@ void Extractor::runRound(Decompressor& cabd, const std::vector<Job*>& jobs) {
     std::vector<std::unique_ptr<Decompressor>> extra;
     {
         std::vector<std::jthread> pool;
-        for (size_t t = 1; t < threads; ++t) {
+        for (size_t t = 1; t < fds_.threads; ++t) {
             auto d = std::make_unique<Decompressor>();
             if (!d->ok())
                 break;

@@ -13,6 +13,7 @@
 
 #include "cabinet_set.h"
 #include "command_line.h"
+#include "descriptors.h"
 #include "file_times.h"
 #include "job_plan.h"
 #include "name_match.h"
@@ -84,7 +85,6 @@ private:
     static constexpr size_t kBatchFilesMax = 128;
     static constexpr uint64_t kLinesBytesMax = 1 << 20;  // lines wait for this many bytes at most
     static constexpr size_t kLinesFilesMax = 32;         // and for this many files
-    static constexpr size_t kNamingTurn = 32;  // files named in one turn (open until then)
 
     using Writers = WorkQueue<WriteBatch>;
     void runRound(Decompressor& cabd, const std::vector<Job*>& jobs);
@@ -97,8 +97,10 @@ private:
     void finish(const Job& job, PendingFile& file, std::time_t mtime);
     // Gives the file its name; the caller holds the folder's naming turn.
     void name(const Job& job, const Target& target, PendingFile& file, ProgressLines& lines);
-    // Makes and writes the file, without a name yet; nothing when that failed (reported).
-    std::optional<PendingFile> writeFinished(const FinishedFile& done, ProgressLines& lines);
+    // Makes and writes the file, without a name yet; nothing when that failed (reported,
+    // except for want of descriptors when `retry` is set: then `retry` stays set).
+    std::optional<PendingFile> writeFinished(const FinishedFile& done, ProgressLines& lines,
+                                             bool& retry);
     void writeBatch(WriteBatch& batch);
     void extractOne(Job& job, Worker& worker, Writers* writers);
     void extractDirect(Job& job, Target& target, Worker& w);
@@ -113,6 +115,7 @@ private:
     ProgressOut out_;
     const bool interactive_ = ::isatty(STDIN_FILENO) != 0;
     size_t cpus_ = 1;
+    DescriptorPlan fds_;
     bool overwriteAll_;
 };
 
