@@ -1,5 +1,10 @@
 #include "extract_fixture.h"
 
+#include <grp.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QDirIterator>
 
@@ -28,6 +33,46 @@ ToolRun runTool(const QStringList& args, const QString& workDir, const QString& 
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
     p.setStandardInputFile(QProcess::nullDevice());
+    p.start(toolPath(), args);
+    ToolRun r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+ToolRun runTool(const ChildSettings& settings, const QStringList& args) {
+    cpu_set_t few;
+    CPU_ZERO(&few);
+    if (settings.cpus > 0) {
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        sched_getaffinity(0, sizeof all, &all);
+        int taken = 0;
+        for (int c = 0; c < CPU_SETSIZE && taken < settings.cpus; ++c) {
+            if (CPU_ISSET(c, &all)) {
+                CPU_SET(c, &few);
+                ++taken;
+            }
+        }
+    }
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setChildProcessModifier([&settings, &few] {
+        if (settings.cpus > 0)
+            sched_setaffinity(0, sizeof few, &few);
+        if (settings.openFiles > 0) {
+            const rlimit lim{rlim_t(settings.openFiles), rlim_t(settings.openFiles)};
+            setrlimit(RLIMIT_NOFILE, &lim);
+        }
+        if (settings.workDirFd >= 0 && fchdir(settings.workDirFd) != 0)
+            _exit(126);
+        if (settings.unprivileged && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(126);
+    });
     p.start(toolPath(), args);
     ToolRun r;
     if (!p.waitForFinished(60000))

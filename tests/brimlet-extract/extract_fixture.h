@@ -26,6 +26,15 @@ QString toolPath();
 // Runs brimlet-extract with `args` in `workDir`; `drives` sets BRIMLET_DRIVES when given.
 ToolRun runTool(const QStringList& args, const QString& workDir = {}, const QString& drives = {});
 
+// What the tool's process gets besides its arguments, set in the child before it starts.
+struct ChildSettings {
+    int cpus = 0;               // > 0: the first this many CPUs of this process (affinity)
+    int openFiles = 0;          // > 0: RLIMIT_NOFILE
+    int workDirFd = -1;         // >= 0: starts in this folder (fchdir), however deep it is
+    bool unprivileged = false;  // run as nobody when the tests run as root
+};
+ToolRun runTool(const ChildSettings& settings, const QStringList& args);
+
 struct ListedCabinet {
     QString name;
     QStringList files;

@@ -116,6 +116,8 @@ class TestExtractFaults : public QObject {
 private slots:
     void sameNameEveryRun_data();
     void sameNameEveryRun();
+    void sameNameBadData_data();
+    void sameNameBadData();
     void oddCabinets_data();
     void oddCabinets();
 };
@@ -203,6 +205,9 @@ void TestExtractFaults::sameNameEveryRun() {
         const QStringList err = r.errLines();
         for (const QString& line : err)
             QVERIFY2(line.startsWith("brimlet-extract: warning: "), qPrintable(line));
+        // One line of each per file put in place: the three others and one of the name.
+        QCOMPARE(QString::fromUtf8(r.out).count("Extracting "), 4);
+        QCOMPARE(QString::fromUtf8(r.out).count("Extracted "), 4);
         if (overwrite) {
             QCOMPARE(err.size(), 1);  // one warning for the name
         } else {
@@ -210,7 +215,59 @@ void TestExtractFaults::sameNameEveryRun() {
             QCOMPARE(err.size(), 2);
             QVERIFY(err[0].contains(stored[1]) || err[1].contains(stored[1]));
             QVERIFY(err[0].contains(stored[2]) || err[1].contains(stored[2]));
-            QCOMPARE(QString::fromUtf8(r.out).count("Extracted "), 4);
+        }
+    }
+}
+
+// With /Y, an entry of the name whose data is bad leaves the one before it in place, as if
+// the entries had been written one after the other; exactly one file is put in place. An
+// entry that a later one replaces is not extracted, so its data is not checked.
+void TestExtractFaults::sameNameBadData_data() {
+    QTest::addColumn<QList<int>>("bad");  // folders whose data is broken
+    QTest::addColumn<int>("cpus");
+    QTest::addColumn<int>("winner");  // -1: none
+    QTest::addColumn<int>("errors");  // data errors reported
+    for (int cpus : {1, -1}) {
+        const QString on = cpus == 1 ? ", one CPU" : ", all CPUs";
+        QTest::newRow(qPrintable("the last is bad" + on)) << QList<int>{2} << cpus << 1 << 1;
+        QTest::newRow(qPrintable("the last two are bad" + on))
+            << QList<int>{1, 2} << cpus << 0 << 2;
+        QTest::newRow(qPrintable("the middle is bad" + on)) << QList<int>{1} << cpus << 2 << 0;
+        QTest::newRow(qPrintable("all are bad" + on)) << QList<int>{0, 1, 2} << cpus << -1 << 3;
+    }
+}
+
+void TestExtractFaults::sameNameBadData() {
+    QFETCH(QList<int>, bad);
+    QFETCH(int, cpus);
+    QFETCH(int, winner);
+    QFETCH(int, errors);
+    CabinetLayout s;
+    s.folders = {CabFolder{}, CabFolder{}, CabFolder{}};
+    const std::string contents[3] = {wordy(70000, 1), wordy(1500000, 2), wordy(90000, 3)};
+    for (int i = 0; i < 3; ++i) {
+        s.files.push_back(file("same.txt", contents[i]));
+        s.files.back().folder = i;
+    }
+    auto images = buildCabinetSet(s);
+    const auto& blocks = images[0].layout.dataBlocks;
+    const size_t first[3] = {0, 3, 3 + 46};  // the first block of each folder
+    QCOMPARE(blocks.size(), size_t(3 + 46 + 3));
+    for (int folder : bad)
+        images[0].bytes[blocks[first[folder] + 1] + 8 + 50] ^= 0x55;  // its checksum fails
+    QTemporaryDir tmp;
+    put(tmp.filePath("same.cab"), images[0].bytes);
+    for (int run = 0; run < 6; ++run) {
+        const QString out = tmp.filePath("out" + QString::number(run));
+        ToolRun r = runOnCpus(cpus, {"/Y", "/E", "/L", out, tmp.filePath("same.cab")});
+        QCOMPARE(r.exitCode, errors > 0 ? 1 : 0);
+        QCOMPARE(r.errLines().filter("same.txt: bad checksum").size(), errors);
+        QCOMPARE(QString::fromUtf8(r.out).count("Extracted same.txt\n"), winner >= 0 ? 1 : 0);
+        if (winner >= 0) {
+            QCOMPARE(entriesBelow(out), QStringList{"same.txt"});
+            QVERIFY(readFile((out + "/same.txt").toStdString()) == contents[winner]);
+        } else {
+            QCOMPARE(entriesBelow(out), QStringList{});
         }
     }
 }

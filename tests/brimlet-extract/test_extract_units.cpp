@@ -10,12 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "descriptors.h"
 #include "listing.h"
 #include "name_match.h"
+#include "stale_temps.h"
 #include "work_queue.h"
 
+using brimlet::tool::DescriptorPlan;
 using brimlet::tool::groupedNumber;
 using brimlet::tool::NameMatcher;
+using brimlet::tool::planDescriptors;
+using brimlet::tool::temporaryNamePid;
 using brimlet::tool::wildcardMatch;
 using brimlet::tool::WorkQueue;
 
@@ -31,6 +36,10 @@ private slots:
     void queueTakesAFreeFolderFirst();
     void queueFinishesEverythingAtClose_data();
     void queueFinishesEverythingAtClose();
+    void descriptorPlans_data();
+    void descriptorPlans();
+    void temporaryNames_data();
+    void temporaryNames();
 };
 
 void TestExtractUnits::wildcards_data() {
@@ -179,6 +188,59 @@ void TestExtractUnits::queueFinishesEverythingAtClose() {
     }
     for (int i = 0; i < kTasks; ++i)
         QCOMPARE(done[size_t(i)].load(), 1);
+}
+
+// However few descriptors there are, the plan stays within them (as long as one file can be
+// written at all), and with plenty it is the full one.
+void TestExtractUnits::descriptorPlans_data() {
+    QTest::addColumn<int>("available");
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("writers");
+    for (int available : {12, 20, 26, 40, 64, 100, 200, 400, 100000}) {
+        QTest::newRow(qPrintable(QString("%1, 8 threads, 4 writers").arg(available)))
+            << available << 8 << 4;
+        QTest::newRow(qPrintable(QString("%1, one thread").arg(available))) << available << 1 << 0;
+    }
+}
+
+void TestExtractUnits::descriptorPlans() {
+    QFETCH(int, available);
+    QFETCH(int, threads);
+    QFETCH(int, writers);
+    const DescriptorPlan plan =
+        planDescriptors(size_t(available), size_t(threads), size_t(writers));
+    QVERIFY2(plan.needed() <= size_t(available), qPrintable(QString::number(plan.needed())));
+    QVERIFY(plan.threads >= 1 && plan.threads <= size_t(threads));
+    QVERIFY(plan.writers <= size_t(writers));
+    QVERIFY(plan.turn >= 1 && plan.folderCache >= 1 && plan.queuedBatches >= 1);
+    if (available == 100000) {
+        QCOMPARE(plan.threads, size_t(threads));
+        QCOMPARE(plan.writers, size_t(writers));
+        QCOMPARE(plan.turn, size_t(32));
+    }
+}
+
+void TestExtractUnits::temporaryNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("pid");  // 0: not a temporary file of the tool
+    QTest::newRow("ours") << ".brimlet-extract-4711-0.tmp" << 4711;
+    QTest::newRow("a later number") << ".brimlet-extract-12-345.tmp" << 12;
+    QTest::newRow("no number") << ".brimlet-extract-12-.tmp" << 0;
+    QTest::newRow("no pid") << ".brimlet-extract--3.tmp" << 0;
+    QTest::newRow("pid 0") << ".brimlet-extract-0-3.tmp" << 0;
+    QTest::newRow("leading zero") << ".brimlet-extract-012-3.tmp" << 0;
+    QTest::newRow("too large for a pid") << ".brimlet-extract-99999999999-3.tmp" << 0;
+    QTest::newRow("sign") << ".brimlet-extract--12-3.tmp" << 0;
+    QTest::newRow("letters") << ".brimlet-extract-1a-3.tmp" << 0;
+    QTest::newRow("more after it") << ".brimlet-extract-12-3.tmp.x" << 0;
+    QTest::newRow("three numbers") << ".brimlet-extract-12-3-4.tmp" << 0;
+    QTest::newRow("not hidden") << "brimlet-extract-12-3.tmp" << 0;
+}
+
+void TestExtractUnits::temporaryNames() {
+    QFETCH(QString, name);
+    QFETCH(int, pid);
+    QCOMPARE(int(temporaryNamePid(name.toStdString())), pid);
 }
 
 QTEST_GUILESS_MAIN(TestExtractUnits)

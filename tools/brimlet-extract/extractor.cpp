@@ -12,153 +12,11 @@
 #include <cstring>
 #include <iostream>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 
-#include "name_text.h"
 #include "runs.h"
 
 namespace brimlet::tool {
-
-void Extractor::select(NameMatcher& matcher) {
-    auto& parts = set_.parts();
-    std::vector<std::string> shown;
-    std::vector<std::pair<size_t, mscabd_file*>> entries;  // part, entry
-    for (size_t p = set_.givenIndex(); p < parts.size(); ++p) {
-        for (mscabd_file* f : parts[p]->files) {
-            shown.push_back(
-                displayName(f->filename ? f->filename : "", f->attribs & MSCAB_ATTRIB_UTF_NAME));
-            entries.emplace_back(p, f);
-        }
-    }
-    if (!matcher.empty()) {
-        std::vector<std::string> all = shown;
-        for (size_t p = set_.givenIndex(); p < parts.size(); ++p) {
-            for (const DamagedEntry& d : parts[p]->damaged)
-                all.push_back(d.shown);
-        }
-        matcher.settle(all);
-    }
-    // Entries libmspack could not take are asked for too when they match: each is an error.
-    for (size_t p = set_.givenIndex(); p < parts.size(); ++p) {
-        for (const DamagedEntry& d : parts[p]->damaged) {
-            if (matcher.empty() || matcher.matches(d.shown))
-                report_.error(d.shown + ": cannot be extracted: " + d.why);
-        }
-    }
-    // An entry reached twice is taken once, at its first place.
-    std::vector<bool> again(entries.size(), false);
-    {
-        std::vector<std::pair<mscabd_file*, size_t>> byEntry;  // entry, place
-        byEntry.reserve(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i)
-            byEntry.emplace_back(entries[i].second, i);
-        std::sort(byEntry.begin(), byEntry.end());
-        for (size_t k = 1; k < byEntry.size(); ++k) {
-            if (byEntry[k].first == byEntry[k - 1].first)
-                again[byEntry[k].second] = true;
-        }
-    }
-    jobs_.reserve(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        auto [p, f] = entries[i];
-        if (again[i] || (!matcher.empty() && !matcher.matches(shown[i])))
-            continue;
-        Job job;
-        job.file = f;
-        job.shown = std::move(shown[i]);
-        job.cabinetName = &parts[p]->diskName;
-        job.seq = jobs_.size();
-        jobs_.push_back(std::move(job));
-    }
-    jobs_.shrink_to_fit();  // a few names asked for out of many
-}
-
-// A file in the first cabinet's first folder needs the cabinets before it when that folder
-// began in an earlier cabinet: decompression starts at the folder's beginning.
-void Extractor::loadEarlier() {
-    while (set_.hasPrevious()) {
-        const RawHeader* raw = set_.raw(set_.front());
-        if (!raw || !raw->continuesFromPrevious())
-            return;
-        mscabd_folder* first = set_.firstFolder();
-        auto inFirst = [&](const Job& j) { return !j.blocked() && j.file->folder == first; };
-        if (std::none_of(jobs_.begin(), jobs_.end(), inFirst))
-            return;
-        std::string name = set_.previousName();
-        std::unordered_map<mscabd_file*, mscabd_file*> remap;
-        if (auto error = set_.prependPrevious(remap)) {
-            report_.error(*error);
-            for (Job& j : jobs_) {
-                if (inFirst(j))
-                    j.notes().blocked = "needs " + name + ", the cabinet before it";
-            }
-            return;
-        }
-        for (Job& j : jobs_) {
-            if (auto it = remap.find(j.file); it != remap.end())
-                j.file = it->second;
-        }
-    }
-}
-
-// A file that goes on past the last cabinet loaded needs the next one (and maybe more). So
-// may any file of a folder that goes on: the decompressor reads its input ahead, into the
-// cabinet's last block, which can be the first half of a block split into the next cabinet.
-void Extractor::loadLater() {
-    while (set_.hasNext()) {
-        const RawHeader* raw = set_.raw(set_.back());
-        if (!raw)
-            return;
-        std::vector<const RawEntry*> going;
-        for (const RawEntry& e : raw->entries) {
-            if (e.toNext())
-                going.push_back(&e);
-        }
-        if (going.empty())
-            return;
-        mscabd_folder* last = set_.lastFolder();
-        auto inLast = [&](const Job& j) { return !j.blocked() && j.file->folder == last; };
-        auto spans = [&](const Job& j) {
-            return inLast(j) && std::any_of(going.begin(), going.end(), [&](const RawEntry* e) {
-                       return e->offset == j.file->offset && e->length == j.file->length &&
-                              e->name == (j.file->filename ? j.file->filename : "");
-                   });
-        };
-        if (std::none_of(jobs_.begin(), jobs_.end(), inLast))
-            return;
-        const std::string name = set_.nextName();
-        const bool reported = set_.nextFailure().has_value();
-        if (auto error = set_.appendNext()) {
-            const bool needed = std::any_of(jobs_.begin(), jobs_.end(), spans);
-            if (needed && !reported)
-                report_.error(*error);
-            for (Job& j : jobs_) {
-                if (spans(j)) {
-                    j.notes().blocked = "needs " + name + ", the next cabinet";
-                } else if (inLast(j)) {
-                    j.notes().note = " (" + name + ", the next cabinet, is missing)";
-                }
-            }
-            return;
-        }
-    }
-}
-
-namespace {
-
-std::string foldedPath(const std::vector<std::string>& parts) {
-    std::string key;
-    for (const std::string& p : parts) {
-        if (!key.empty())
-            key += '/';
-        for (char c : p)
-            key += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    }
-    return key;
-}
-
-}  // namespace
 
 size_t usableCpus() {
     size_t cpus = 0;
@@ -179,106 +37,11 @@ size_t usableCpus() {
     return cpus;
 }
 
-void Extractor::settleSameNames() {
-    // Folders are spelled here too, in cabinet order, before the threads make any.
-    // Names are compared by a hash first, so that a run of 65,535 files holds no second copy
-    // of every name; only names whose hashes meet are compared in full.
-    std::vector<std::pair<size_t, size_t>> hashes;  // hash of the folded path, job
-    hashes.reserve(jobs_.size());
-    for (size_t i = 0; i < jobs_.size(); ++i) {
-        std::vector<std::string> parts = safeComponents(jobs_[i].shown);
-        if (parts.empty())
-            continue;
-        hashes.emplace_back(std::hash<std::string>{}(foldedPath(parts)), i);
-        dest_.spellFolders(parts);
-    }
-    std::sort(hashes.begin(), hashes.end());
-    std::vector<std::vector<size_t>> groups;
-    for (size_t a = 0; a < hashes.size();) {
-        size_t b = a + 1;
-        while (b < hashes.size() && hashes[b].first == hashes[a].first)
-            ++b;
-        if (b - a > 1) {
-            std::unordered_map<std::string, std::vector<size_t>> byName;  // folded path -> jobs
-            for (size_t k = a; k < b; ++k) {
-                const size_t i = hashes[k].second;
-                byName[foldedPath(safeComponents(jobs_[i].shown))].push_back(i);
-            }
-            for (auto& [key, group] : byName) {
-                if (group.size() > 1)
-                    groups.push_back(std::move(group));
-            }
-        }
-        a = b;
-    }
-    for (auto& group : groups)
-        std::sort(group.begin(), group.end());  // jobs_ is still in cabinet order here
-    std::sort(groups.begin(), groups.end());
-    for (const auto& group : groups) {
-        if (!overwriteGiven_) {
-            bool first = true;
-            for (size_t i : group) {
-                Job& j = jobs_[i];
-                if (j.blocked())
-                    continue;
-                if (!first) {
-                    j.notes().keptBack =
-                        "an earlier entry has the same name; kept back, not extracted (" +
-                        std::to_string(group.size()) + " entries of this name; /Y takes the last)";
-                }
-                first = false;
-            }
-            continue;
-        }
-        SameName same;
-        same.leaf = safeComponents(jobs_[group.front()].shown).back();
-        sameNames_.push_back(std::move(same));
-        for (size_t i : group)
-            jobs_[i].same = int(sameNames_.size() - 1);
-        report_.warning(jobs_[group.front()].shown + ": " + std::to_string(group.size()) +
-                        " entries of this name; each replaces the one before it, the last in " +
-                        jobs_[group.back()].cabinet() + " is kept");
-    }
-}
-
-void Extractor::loadNeighbours() {
-    loadEarlier();
-    loadLater();
-    for (Job& j : jobs_) {
-        if (j.blocked())
-            continue;
-        if (auto why = set_.unreadable(*j.file))
-            j.notes().blocked =
-                why->find(j.cabinet()) == std::string::npos ? *why + ", in " + j.cabinet() : *why;
-        if (auto it = set_.disagreements().find(j.file); it != set_.disagreements().end()) {
-            j.notes().note += it->second;
-            j.notes().disputed = true;
-        }
-    }
-    settleSameNames();
-    // One pass per folder: folders in set order, files by their offset in the folder.
-    std::unordered_map<mscabd_folder*, size_t> position;
-    size_t n = 0;
-    for (mscabd_folder* f = set_.firstFolder(); f; f = f->next)
-        position[f] = n++;
-    for (Job& j : jobs_)
-        j.order = position.count(j.file->folder) ? position[j.file->folder] : n;
-    std::stable_sort(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
-        if (a.order != b.order)
-            return a.order < b.order;
-        return a.file->offset < b.file->offset;
-    });
-}
-
 bool Extractor::mayReplace(const std::string& shown) {
     if (overwriteAll_)
         return true;
     if (!::isatty(STDIN_FILENO))
         return false;
-    {
-        std::lock_guard lock(outLock_);
-        out_.flush();
-    }
     for (;;) {
         std::cerr << "Overwrite " << shown << "? (Yes/No/All) " << std::flush;
         std::string answer;
@@ -294,25 +57,30 @@ bool Extractor::mayReplace(const std::string& shown) {
     }
 }
 
-std::optional<Extractor::Target> Extractor::prepare(Job& job) {
+std::optional<Extractor::Target> Extractor::prepare(Job& job, ProgressLines& lines) {
+    if (job.standby)
+        return std::nullopt;  // a later entry of its name replaces it (one warning said so)
     if (job.blocked()) {
-        report_.error(job.shown + ": cannot be extracted: " + *job.extra->blocked);
+        error(lines, job.shown + ": cannot be extracted: " + *job.extra->blocked);
         return std::nullopt;
     }
     if (job.extra && job.extra->keptBack) {
-        report_.warning(job.shown + " (in " + job.cabinet() + "): " + *job.extra->keptBack);
+        warning(lines, job.shown + " (in " + job.cabinet() + "): " + *job.extra->keptBack);
         return std::nullopt;
     }
     std::vector<std::string> parts = safeComponents(job.shown);
     if (parts.empty()) {
-        report_.warning("skipped a file with an empty name in " + job.cabinet());
+        warning(lines, "skipped a file with an empty name in " + job.cabinet());
         return std::nullopt;
     }
     Target target;
-    target.leaf = job.same >= 0 ? sameNames_[size_t(job.same)].leaf : std::move(parts.back());
+    if (job.same >= 0)
+        target.leaf = plan_.sameLeaf(job);
+    else
+        target.leaf = std::move(parts.back());
     parts.pop_back();
-    if (auto error = dest_.folderFor(parts, target.dir)) {
-        report_.error(job.shown + ": " + *error);
+    if (auto e = dest_.folderFor(parts, target.dir)) {
+        error(lines, job.shown + ": " + *e);
         return std::nullopt;
     }
     // Asked only on a terminal; otherwise an existing name shows up when the finished file
@@ -322,20 +90,20 @@ std::optional<Extractor::Target> Extractor::prepare(Job& job) {
     if (!target.replace && interactive_ &&
         entryExists(target.dir->get(), target.leaf, &isDirectory)) {
         if (isDirectory) {
-            report_.error(job.shown + ": a folder of that name is in the way");
+            error(lines, job.shown + ": a folder of that name is in the way");
             return std::nullopt;
         }
+        lines.send();
         target.replace = mayReplace(job.shown);
         if (!target.replace) {
-            report_.warning(job.shown + ": exists; kept (not extracted; /Y overwrites)");
+            warning(lines, job.shown + ": exists; kept (not extracted; /Y overwrites)");
             return std::nullopt;
         }
     }
-    progress("Extracting ", job.shown);
     return target;
 }
 
-bool Extractor::decompress(Job& job, Worker& w) {
+bool Extractor::decompress(Job& job, Worker& w, bool queued) {
     int rc = MSPACK_ERR_OK;
     if (auto mszip = set_.wholeMszipFolder(job.file->folder)) {
         rc = w.mszip.extract(*mszip, job.file->offset, job.file->length, w.sink);
@@ -348,11 +116,14 @@ bool Extractor::decompress(Job& job, Worker& w) {
         w.sink.flush();
     else
         w.sink.abandon();
+    if ((w.sink.error() || rc != MSPACK_ERR_OK) && queued)
+        w.lines.add("Extracting ", job.shown);  // its writer would have said so
     if (w.sink.error()) {
-        report_.error(job.shown + ": write error (" + std::strerror(w.sink.error()) + ")");
+        error(w.lines, job.shown + ": write error (" + std::strerror(w.sink.error()) + ")");
         return false;
     }
     if (rc != MSPACK_ERR_OK) {
+        job.badData = true;
         std::string what = mspackErrorText(rc);
         if (job.extra && job.extra->disputed && rc != MSPACK_ERR_CHECKSUM) {
             what = "its data ends before the larger of the two sizes";
@@ -361,8 +132,8 @@ bool Extractor::decompress(Job& job, Worker& w) {
             const std::string cut = set_.truncation();
             what = cut.empty() ? "the cabinet data cannot be read" : "the data ends early, " + cut;
         }
-        report_.error(job.shown + ": " + what + " in " + job.cabinet() +
-                      "; the file was not extracted" + (job.extra ? job.extra->note : ""));
+        error(w.lines, job.shown + ": " + what + " in " + job.cabinet() +
+                           "; the file was not extracted" + (job.extra ? job.extra->note : ""));
         return false;
     }
     return true;
@@ -377,45 +148,40 @@ void Extractor::finish(const Job& job, PendingFile& file, std::time_t mtime) {
     }
 }
 
-void Extractor::name(const Job& job, const Target& target, PendingFile& file) {
-    int err = 0;
-    if (job.same >= 0) {
-        // Put in place only when no later entry of the name is there already.
-        std::lock_guard lock(sameLock_);
-        SameName& same = sameNames_[size_t(job.same)];
-        if (same.placed && *same.placed > job.seq)
-            return;
-        err = file.commit(target.leaf, target.replace);
-        if (err == 0)
-            same.placed = job.seq;
-    } else {
-        err = file.commit(target.leaf, target.replace);
+void Extractor::name(const Job& job, const Target& target, PendingFile& file,
+                     ProgressLines& lines) {
+    const int err = file.commit(target.leaf, target.replace);
+    if (err == 0) {
+        lines.add("Extracted ", job.shown);
+        return;
     }
-    if (err == EEXIST && !target.replace) {
-        report_.warning(job.shown + ": exists; kept (not extracted; /Y overwrites)");
-    } else if (err != 0) {
-        report_.error(job.shown + ": cannot write (" + std::strerror(err) + ")");
+    bool isDirectory = false;
+    if (entryExists(target.dir->get(), target.leaf, &isDirectory) && isDirectory) {
+        error(lines, job.shown + ": a folder of that name is in the way");
+    } else if (err == EEXIST && !target.replace) {
+        warning(lines, job.shown + ": exists; kept (not extracted; /Y overwrites)");
     } else {
-        progress("Extracted ", job.shown);
+        error(lines, job.shown + ": cannot write (" + std::strerror(err) + ")");
     }
 }
 
-void Extractor::commit(const Job& job, const Target& target, PendingFile& file, std::time_t mtime) {
-    finish(job, file, mtime);
-    std::lock_guard turn(target.dir->naming);
-    name(job, target, file);
-}
-
-std::optional<PendingFile> Extractor::writeFinished(const FinishedFile& done) {
+std::optional<PendingFile> Extractor::writeFinished(const FinishedFile& done, ProgressLines& lines,
+                                                    bool& retry) {
     std::optional<PendingFile> file;
-    if (auto error = dest_.createPending(done.target.dir->get(), file)) {
-        report_.error(done.job->shown + ": " + *error);
+    int err = 0;
+    const auto failed = dest_.createPending(done.target.dir->get(), file, !retry, &err);
+    if (failed && retry && (err == EMFILE || err == ENFILE))
+        return std::nullopt;  // the caller names the files it holds, then tries again
+    retry = false;
+    lines.add("Extracting ", done.job->shown);
+    if (failed) {
+        error(lines, done.job->shown + ": " + *failed);
         return std::nullopt;
     }
     OutputSink direct(0);  // unbuffered: the data is already in one piece
     direct.reset(file->fd());
     if (!done.data.empty() && !direct.write(done.data.data(), done.data.size())) {
-        report_.error(done.job->shown + ": write error (" + std::strerror(direct.error()) + ")");
+        error(lines, done.job->shown + ": write error (" + std::strerror(direct.error()) + ")");
         return std::nullopt;
     }
     finish(*done.job, *file, done.mtime);
@@ -423,34 +189,43 @@ std::optional<PendingFile> Extractor::writeFinished(const FinishedFile& done) {
 }
 
 void Extractor::writeBatch(WriteBatch& batch) {
-    // The files are made and written a few dozen at a time, then named in one turn of
-    // their folder.
+    // The files are made and written a turn at a time, then named in one turn of their
+    // folder; the turn's lines go out together right after it.
+    ProgressLines lines(out_);
     std::vector<std::optional<PendingFile>> made;
-    made.reserve(kNamingTurn);
-    for (size_t a = 0; a < batch.files.size(); a += kNamingTurn) {
-        const size_t b = std::min(batch.files.size(), a + kNamingTurn);
-        for (size_t i = a; i < b; ++i)
-            made.push_back(writeFinished(batch.files[i]));
+    made.reserve(fds_.turn);
+    for (size_t a = 0; a < batch.files.size();) {
+        const size_t b = std::min(batch.files.size(), a + fds_.turn);
+        size_t i = a;
+        for (; i < b; ++i) {
+            bool retry = i > a;  // out of descriptors: name the files held first
+            std::optional<PendingFile> file = writeFinished(batch.files[i], lines, retry);
+            if (retry)
+                break;
+            made.push_back(std::move(file));
+        }
         {
             std::lock_guard turn(batch.files[a].target.dir->naming);
-            for (size_t i = a; i < b; ++i) {
-                if (auto& file = made[i - a])
-                    name(*batch.files[i].job, batch.files[i].target, *file);
+            for (size_t k = a; k < i; ++k) {
+                if (auto& file = made[k - a])
+                    name(*batch.files[k].job, batch.files[k].target, *file, lines);
             }
         }
         made.clear();  // closes them
+        lines.send();
+        a = i;
     }
 }
 
 void Extractor::extractOne(Job& job, Worker& w, Writers* writers) {
-    std::optional<Target> target = prepare(job);
+    std::optional<Target> target = prepare(job, w.lines);
     if (!target)
         return;
     if (writers && job.file->length <= kQueuedFileMax) {
         FinishedFile done{&job, std::move(*target), {}, w.times.timeOf(*job.file)};
         done.data.reserve(job.file->length);
         w.sink.resetToMemory(&done.data);
-        if (!decompress(job, w))
+        if (!decompress(job, w, true))
             return;
         WriteBatch& batch = w.batch;
         if (!batch.files.empty() && batch.folder() != done.target.dir.get())
@@ -461,17 +236,41 @@ void Extractor::extractOne(Job& job, Worker& w, Writers* writers) {
             handOver(batch, *writers);
         return;
     }
+    if (writers)
+        handOver(w.batch, *writers);  // written meanwhile: neither they nor their lines wait
+    extractDirect(job, *target, w);
+}
+
+void Extractor::extractDirect(Job& job, Target& target, Worker& w) {
+    // The lines of small files wait for a few more; a large file's go out at once.
+    const bool large = job.file->length >= kLinesBytesMax;
+    if (large)
+        w.lines.send();
     std::optional<PendingFile> file;
-    if (auto error = dest_.createPending(target->dir->get(), file)) {
-        report_.error(job.shown + ": " + *error);
+    const auto failed = dest_.createPending(target.dir->get(), file);
+    w.lines.add("Extracting ", job.shown);
+    if (failed) {
+        error(w.lines, job.shown + ": " + *failed);
         return;
     }
+    if (large)
+        w.lines.send();
     // Large files are written while the next megabyte is decompressed, given a CPU for it.
     w.sink.setBackground(cpus_ > 1 && job.file->length >= kBackgroundMin);
     w.sink.reset(file->fd());
-    if (!decompress(job, w))
+    if (!decompress(job, w, false))
         return;
-    commit(job, *target, *file, w.times.timeOf(*job.file));
+    finish(job, *file, w.times.timeOf(*job.file));
+    {
+        std::lock_guard turn(target.dir->naming);
+        name(job, target, *file, w.lines);
+    }
+    w.linesBytes += job.file->length;
+    if (++w.linesFiles >= kLinesFilesMax || w.linesBytes >= kLinesBytesMax || interactive_) {
+        w.lines.send();
+        w.linesFiles = 0;
+        w.linesBytes = 0;
+    }
 }
 
 void Extractor::handOver(WriteBatch& batch, Writers& writers) {
@@ -482,42 +281,61 @@ void Extractor::handOver(WriteBatch& batch, Writers& writers) {
     writers.push(std::exchange(batch, WriteBatch{}), bytes, folder);
 }
 
-void Extractor::progress(std::string_view what, const std::string& shown) {
-    std::lock_guard lock(outLock_);
-    out_.put(what);
-    out_.put(shown);
-    out_.put('\n');
+void Extractor::error(ProgressLines& lines, std::string_view text) {
+    lines.send();  // what happened before it is said before it
+    report_.error(text);
+}
+
+void Extractor::warning(ProgressLines& lines, std::string_view text) {
+    lines.send();
+    report_.warning(text);
 }
 
 void Extractor::run(Decompressor& cabd) {
     reportWarnings(set_, report_);
+    std::vector<Job*> round;
+    round.reserve(plan_.jobs().size());
+    for (Job& j : plan_.jobs())
+        round.push_back(&j);
+    while (!round.empty()) {
+        runRound(cabd, round);
+        round = plan_.fallBack();
+    }
+    if (out_.failed())
+        report_.error("cannot write to standard output");
+}
+
+void Extractor::runRound(Decompressor& cabd, const std::vector<Job*>& jobs) {
     // Jobs of one folder form a group; each group is one pass of one decompressor.
     std::vector<std::pair<size_t, size_t>> groups;
-    for (size_t i = 0; i < jobs_.size(); ++i) {
-        if (groups.empty() || jobs_[groups.back().first].order != jobs_[i].order) {
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (groups.empty() || jobs[groups.back().first]->order != jobs[i]->order)
             groups.emplace_back(i, i);
-        }
         groups.back().second = i + 1;
     }
     // Questions on the terminal come one at a time.
     const bool serial = interactive_ && !overwriteAll_;
-    const size_t cores = usableCpus();
-    cpus_ = cores;
-    const size_t threads = serial ? 1 : std::min({groups.size(), cores, size_t(8)});
+    cpus_ = usableCpus();
+    const size_t threads = serial ? 1 : std::min({groups.size(), cpus_, size_t(8)});
+    const size_t writerCount =
+        !serial && cpus_ > 1 && jobs.size() > 1 ? std::min(cpus_, kWritersMax) : 0;
+    fds_ = planDescriptors(descriptorsAvailable(), threads, writerCount);
+    dest_.setFolderCache(fds_.folderCache);
     std::optional<Writers> writers;
-    if (!serial && cores > 1 && jobs_.size() > 1) {
-        writers.emplace(std::min<size_t>(cores, kWritersMax), kQueuedBytesMax,
-                        [this](WriteBatch& batch) { writeBatch(batch); });
+    if (fds_.writers > 0) {
+        writers.emplace(
+            fds_.writers, kQueuedBytesMax, [this](WriteBatch& batch) { writeBatch(batch); },
+            fds_.queuedBatches);
     }
     Writers* queue = writers ? &*writers : nullptr;
 
     std::atomic<size_t> next{0};
     auto work = [&](Decompressor& d) {
-        Worker w{d, OutputSink(), FileTimes(), {}, {}};
+        ProgressLines lines(out_);
+        Worker w{d, lines, OutputSink(), FileTimes(), {}, {}};
         for (size_t g; (g = next++) < groups.size();) {
-            for (size_t i = groups[g].first; i < groups[g].second; ++i) {
-                extractOne(jobs_[i], w, queue);
-            }
+            for (size_t i = groups[g].first; i < groups[g].second; ++i)
+                extractOne(*jobs[i], w, queue);
         }
         if (queue)
             handOver(w.batch, *queue);
@@ -525,7 +343,7 @@ void Extractor::run(Decompressor& cabd) {
     std::vector<std::unique_ptr<Decompressor>> extra;
     {
         std::vector<std::jthread> pool;
-        for (size_t t = 1; t < threads; ++t) {
+        for (size_t t = 1; t < fds_.threads; ++t) {
             auto d = std::make_unique<Decompressor>();
             if (!d->ok())
                 break;
@@ -534,9 +352,7 @@ void Extractor::run(Decompressor& cabd) {
         }
         work(cabd);
     }
-    writers.reset();  // the files still queued are written before the run ends
-    if (!out_.flush())
-        report_.error("cannot write to standard output");
+    writers.reset();  // the files still queued are written before the round ends
 }
 
 }  // namespace brimlet::tool

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+
+#include "stale_temps.h"
 
 namespace brimlet::tool {
 
@@ -50,18 +53,48 @@ std::vector<std::string> safeComponents(std::string_view name) {
 
 std::optional<std::string> Destination::open(const std::filesystem::path& dir,
                                              std::optional<Destination>& out) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);  // the user's own folder may be a link
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    // The user's own path: links in it are followed. Folders passed through need no reading.
+    UniqueFd at(::open(dir.is_absolute() ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!at.valid())
         return dir.string() + ": cannot open the destination folder (" + errorText(errno) + ")";
-    out.emplace(UniqueFd(fd));
+    bool existed = true;
+    std::vector<std::string> parts;
+    for (const auto& part : dir.relative_path()) {
+        if (!part.empty() && part != ".")
+            parts.push_back(part.string());
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const char* name = parts[i].c_str();
+        const int flags = (i + 1 == parts.size() ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC;
+        int next = ::openat(at.get(), name, flags);
+        if (next < 0 && errno == ENOENT) {
+            if (::mkdirat(at.get(), name, 0777) != 0 && errno != EEXIST) {
+                return dir.string() + ": cannot create the destination folder (" +
+                       errorText(errno) + ")";
+            }
+            existed = false;
+            next = ::openat(at.get(), name, flags);
+        }
+        if (next < 0)
+            return dir.string() + ": cannot open the destination folder (" + errorText(errno) + ")";
+        at = UniqueFd(next);
+    }
+    if (parts.empty()) {
+        at = UniqueFd(::open(dir.is_absolute() ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!at.valid())
+            return dir.string() + ": cannot open the destination folder (" + errorText(errno) + ")";
+    }
+    out.emplace(std::move(at), existed);
     return std::nullopt;
 }
 
 std::optional<std::string> Destination::folderFor(const std::vector<std::string>& folders,
                                                   DirHandle& dir) {
     if (folders.empty()) {
+        std::call_once(rootCleaned_, [this] {
+            if (rootExisted_)
+                removeStaleTemporaries(root_->get());
+        });
         dir = root_;
         return std::nullopt;
     }
@@ -74,10 +107,11 @@ std::optional<std::string> Destination::folderFor(const std::vector<std::string>
     }
     if (auto it = open_.find(key); it != open_.end()) {
         dir = it->second;
+        clean(*dir, key);
         return std::nullopt;
     }
-    // Stay far below the descriptor limit; handles still in use stay open until released.
-    if (open_.size() >= 64)
+    // Stay within the descriptor limit; handles still in use stay open until released.
+    if (open_.size() >= cacheMax_)
         open_.clear();
 
     DirHandle parent = root_;
@@ -95,11 +129,17 @@ std::optional<std::string> Destination::folderFor(const std::vector<std::string>
             parent = it->second;
             continue;
         }
-        if (::mkdirat(parent->get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (::mkdirat(parent->get(), name.c_str(), 0777) == 0) {
+            made_[prefix] = true;
+        } else if (errno != EEXIST) {
             return shown + ": cannot create folder (" + errorText(errno) + ")";
         }
-        int next =
-            ::openat(parent->get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(parent->get(), name.c_str(), flags);
+        if (next < 0 && (errno == EMFILE || errno == ENFILE)) {
+            open_.clear();  // out of descriptors: let go of the folders no file needs now
+            next = ::openat(parent->get(), name.c_str(), flags);
+        }
         if (next < 0) {
             int err = errno;
             if (err == ELOOP || err == ENOTDIR) {
@@ -119,7 +159,18 @@ std::optional<std::string> Destination::folderFor(const std::vector<std::string>
         open_[prefix] = parent;  // the next file usually lives in the same folders
     }
     dir = parent;
+    clean(*dir, key);
     return std::nullopt;
+}
+
+void Destination::clean(const OpenFolder& dir, const std::string& key) {
+    if (dir.cleaned)
+        return;
+    dir.cleaned = true;
+    // A folder this run made holds nothing stale; made_ also remembers the folders cleaned.
+    auto [it, added] = made_.try_emplace(key, false);
+    if (added)
+        removeStaleTemporaries(dir.get());
 }
 
 void Destination::spellFolders(const std::vector<std::string>& path) {
@@ -133,8 +184,9 @@ void Destination::spellFolders(const std::vector<std::string>& path) {
     }
 }
 
-Destination::Destination(UniqueFd root)
+Destination::Destination(UniqueFd root, bool existed)
     : root_(std::make_shared<const OpenFolder>(std::move(root))),
+      rootExisted_(existed),
       tempPrefix_(".brimlet-extract-" + std::to_string(::getpid()) + "-"),
       anonymous_(::access("/proc/self/fd", X_OK) == 0) {}
 
@@ -142,7 +194,44 @@ std::string Destination::nextTempName() {
     return tempPrefix_ + std::to_string(tempCounter_++) + ".tmp";
 }
 
-std::optional<std::string> Destination::createPending(int dirFd, std::optional<PendingFile>& out) {
+void Destination::released() {
+    if (waiting_.load(std::memory_order_relaxed) == 0)
+        return;
+    {
+        std::lock_guard hold(releaseLock_);
+        ++releases_;
+    }
+    releasedCv_.notify_all();
+}
+
+bool Destination::awaitRelease() {
+    ++waiting_;
+    std::unique_lock hold(releaseLock_);
+    const uint64_t seen = releases_;
+    // Bounded: a descriptor may also be held by something that never tells.
+    const bool got =
+        releasedCv_.wait_for(hold, std::chrono::seconds(1), [&] { return releases_ != seen; });
+    --waiting_;
+    return got;
+}
+
+std::optional<std::string> Destination::createPending(int dirFd, std::optional<PendingFile>& out,
+                                                      bool wait, int* err) {
+    int local = 0;
+    int& e = err ? *err : local;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        auto error = createPendingOnce(dirFd, out, &e);
+        if (!error || !wait || (e != EMFILE && e != ENFILE))
+            return error;
+        awaitRelease();
+    }
+    return createPendingOnce(dirFd, out, &e);
+}
+
+std::optional<std::string> Destination::createPendingOnce(int dirFd,
+                                                          std::optional<PendingFile>& out,
+                                                          int* err) {
+    *err = 0;
     if (anonymous_) {
         int f = ::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (f >= 0) {
@@ -150,6 +239,7 @@ std::optional<std::string> Destination::createPending(int dirFd, std::optional<P
             return std::nullopt;
         }
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            *err = errno;
             return "cannot create the file (" + errorText(errno) + ")";
         }
         anonymous_ = false;  // this file system has no O_TMPFILE: use temporary names
@@ -162,15 +252,22 @@ std::optional<std::string> Destination::createPending(int dirFd, std::optional<P
             out.emplace(*this, dirFd, std::move(name), UniqueFd(f));
             return std::nullopt;
         }
-        if (errno != EEXIST)
+        if (errno != EEXIST) {
+            *err = errno;
             return "cannot create a temporary file (" + errorText(errno) + ")";
+        }
     }
+    *err = EEXIST;
     return "cannot create a temporary file (too many left behind)";
 }
 
 PendingFile::~PendingFile() {
+    if (!fd_.valid())
+        return;  // moved from
     if (!done_ && !temp_.empty())
         ::unlinkat(dirFd_, temp_.c_str(), 0);
+    fd_.reset();
+    dest_->released();
 }
 
 // Links the nameless file into the folder under `name`; fails with EEXIST on a taken name.

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -37,6 +38,7 @@ struct OpenFolder {
 
     UniqueFd fd;
     mutable std::mutex naming;
+    mutable bool cleaned = false;  // stale temporary files removed (under the folder lock)
 };
 
 // An open folder below the destination; it stays open while a handle is held.
@@ -44,7 +46,9 @@ using DirHandle = std::shared_ptr<const OpenFolder>;
 
 class Destination {
 public:
-    // Opens (creating when missing) the destination folder. Error text on failure.
+    // Opens (creating when missing) the destination folder, component by component from the
+    // root or the working folder, so that no length of path stands in the way. Error text on
+    // failure, with the reason the folder could not be made.
     static std::optional<std::string> open(const std::filesystem::path& dir,
                                            std::optional<Destination>& out);
 
@@ -58,10 +62,15 @@ public:
     void spellFolders(const std::vector<std::string>& path);
 
     // A new file in `dirFd` that has no name yet (O_TMPFILE), or a temporary name where the
-    // file system cannot do that. Error text on failure.
-    std::optional<std::string> createPending(int dirFd, std::optional<PendingFile>& out);
+    // file system cannot do that. Error text on failure, the errno in *err. Out of descriptors
+    // with `wait`, it waits for other threads to close files and tries again.
+    std::optional<std::string> createPending(int dirFd, std::optional<PendingFile>& out,
+                                             bool wait = true, int* err = nullptr);
 
-    explicit Destination(UniqueFd root);
+    // At most this many folders stay open for later files (handles in use stay open too).
+    void setFolderCache(size_t folders) { cacheMax_ = folders; }
+
+    Destination(UniqueFd root, bool existed);
     Destination(const Destination&) = delete;
     Destination& operator=(const Destination&) = delete;
 
@@ -69,15 +78,29 @@ private:
     friend class PendingFile;
 
     std::string nextTempName();
+    std::optional<std::string> createPendingOnce(int dirFd, std::optional<PendingFile>& out,
+                                                 int* err);
+    void released();  // a pending file was closed
+    bool awaitRelease();
+    // The folder `key` (folded path) is written into: stale temporary files in it go first.
+    void clean(const OpenFolder& dir, const std::string& key);
 
     DirHandle root_;
+    const bool rootExisted_;
+    std::once_flag rootCleaned_;
     std::mutex folderLock_;  // extraction threads share the folder descriptors
     std::unordered_map<std::string, DirHandle> open_;       // folded folder path -> folder
     std::unordered_map<std::string, std::string> spelled_;  // folded path -> first spelling
-    std::string tempPrefix_;                                // ".brimlet-extract-<pid>-"
+    std::unordered_map<std::string, bool> made_;            // folded path -> created by this run
+    size_t cacheMax_ = 64;
+    std::string tempPrefix_;  // ".brimlet-extract-<pid>-"
     std::atomic<uint64_t> tempCounter_ = 0;
     std::atomic<bool> anonymous_ = true;      // O_TMPFILE and /proc/self/fd are usable
     std::atomic<bool> emptyPathLink_ = true;  // linkat(AT_EMPTY_PATH) may name such a file
+    std::atomic<int> waiting_ = 0;            // threads waiting for a descriptor
+    std::mutex releaseLock_;
+    std::condition_variable releasedCv_;
+    uint64_t releases_ = 0;
 };
 
 // A file being written: it gets its real name only in commit(). Until then it is either

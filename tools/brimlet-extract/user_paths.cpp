@@ -56,7 +56,9 @@ std::optional<fs::path> resolveUserPath(std::string_view arg, const drives::Driv
         }
         return map.toNative(arg, letter, [&](const drives::Drive&) { return fs::path(cwd); });
     }
-    fs::path native = cwd / fs::path(std::string(arg));
+    // Kept relative where it exists as written: a working folder may lie deeper than a path
+    // can be long, and "." keeps the cabinet's folder ("./x.cab" is in ".").
+    fs::path native = fs::path(".") / fs::path(std::string(arg));
     if (pathExists(native))
         return native;
     return drives::resolveComponents(cwd, splitAny(arg, "/\\"), "/");

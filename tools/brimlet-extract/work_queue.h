@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -24,9 +25,11 @@ namespace brimlet::tool {
 template <typename Task>
 class WorkQueue {
 public:
-    // `handle` runs on the queue's threads; at most `maxBytes` of tasks wait at a time.
-    WorkQueue(size_t threads, size_t maxBytes, std::function<void(Task&)> handle)
-        : handle_(std::move(handle)), maxBytes_(maxBytes) {
+    // `handle` runs on the queue's threads; at most `maxBytes` of tasks and at most `maxTasks`
+    // tasks wait at a time.
+    WorkQueue(size_t threads, size_t maxBytes, std::function<void(Task&)> handle,
+              size_t maxTasks = SIZE_MAX)
+        : handle_(std::move(handle)), maxBytes_(maxBytes), maxTasks_(maxTasks) {
         for (size_t i = 0; i < threads; ++i)
             threads_.emplace_back([this] { serve(); });
     }
@@ -45,7 +48,9 @@ public:
     // Queues a task of `bytes` bytes, waiting while the queue is full.
     void push(Task task, size_t bytes, const void* key) {
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return bytes_ == 0 || bytes_ + bytes <= maxBytes_; });
+        room_.wait(lock, [&] {
+            return (bytes_ == 0 || bytes_ + bytes <= maxBytes_) && tasks_.size() < maxTasks_;
+        });
         bytes_ += bytes;
         tasks_.push_back(Entry{std::move(task), bytes, key});
         // A task of a busy key wakes no one: the thread on that key takes it when done, unless
@@ -98,6 +103,7 @@ private:
 
     std::function<void(Task&)> handle_;
     const size_t maxBytes_;
+    const size_t maxTasks_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable room_;
