@@ -37,24 +37,18 @@ bool ParseListFileBody(QByteArrayView text, qsizetype start, CatalogueRows& file
     QElapsedTimer sinceYield;
     sinceYield.start();
     qint64 line = 0;
-    const char* const begin = text.data();
-    const char* pos = begin + std::min(std::max<qsizetype>(start, 0), text.size());
-    const char* const end = begin + text.size();
+    LineSplitter lines(text, start);
+    QByteArrayView current;
     QByteArray upper;
-    while (pos < end) {
+    for (;;) {
         // Looking at the clock on every line would cost more than the line itself.
         if ((line & 255) == 0 && sinceYield.elapsed() >= kYieldMs) {
             if (!keepGoing(line))
                 return false;
             sinceYield.restart();
         }
-        const char* eol = static_cast<const char*>(std::memchr(pos, '\n', size_t(end - pos)));
-        if (!eol)
-            eol = end;
-        QByteArrayView current(pos, eol - pos);
-        pos = eol + 1;
-        if (current.endsWith('\r'))
-            current.chop(1);
+        if (!lines.next(current))
+            break;
         ++line;
         if (IsCabinetLine(current)) {
             // Upper case for ASCII letters only, so that every other character stays as it is.
@@ -121,13 +115,9 @@ void ListFileReader::load(JobScope& job, const QString& path, QByteArray bytes,
     // The text as UTF-8 (its own bytes, when they are UTF-8 already), the names kept so.
     QByteArray text = ListFileTextAsUtf8(std::move(bytes));
     // A byte-order mark, as an editor may put before the header, is not part of it.
-    const qsizetype headerStart = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const qsizetype headerEnd = text.indexOf('\n');
-    QByteArrayView headerBytes = QByteArrayView(text).sliced(
-        headerStart,
-        std::max<qsizetype>((headerEnd < 0 ? text.size() : headerEnd) - headerStart, 0));
-    if (headerBytes.endsWith('\r'))
-        headerBytes.chop(1);
+    LineSplitter split(text, text.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    QByteArrayView headerBytes;
+    split.next(headerBytes);
     const QString header = QString::fromUtf8(headerBytes);
     const bool hasHeader = header.size() >= 7 && header[5] == u' ' && header[0].isDigit();
 
@@ -172,7 +162,7 @@ void ListFileReader::load(JobScope& job, const QString& path, QByteArray bytes,
     CatalogueRows files;
     CatalogueRows cabinets;
     // The header's count is not to be trusted (it keeps five digits): the lines are counted.
-    const qsizetype bodyStart = headerEnd < 0 ? text.size() : headerEnd + 1;
+    const qsizetype bodyStart = split.position();
     files.reserve(std::count(text.cbegin() + bodyStart, text.cend(), '\n') + 1,
                   text.size() - bodyStart);
     qint64 lastStep = 0;

@@ -1,5 +1,6 @@
 #include "catalogue/list_file_text.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/dos_text.h"
@@ -50,6 +51,30 @@ qint64 LeadingNumber(QByteArrayView text) {
 
 ListFileHeader ParseListFileHeader(QStringView line) {
     return {LeadingNumber(line.left(5)), line.mid(6).toString()};
+}
+
+LineSplitter::LineSplitter(QByteArrayView text, qsizetype start)
+    : begin_(text.data()),
+      pos_(begin_ + std::clamp<qsizetype>(start, 0, text.size())),
+      end_(begin_ + text.size()),
+      nextCr_(find(pos_, '\r')),
+      nextLf_(find(pos_, '\n')) {}
+
+bool LineSplitter::next(QByteArrayView& line) {
+    if (pos_ >= end_)
+        return false;
+    // Each search runs on from where the last one of its character stopped, so the text is
+    // searched once for each of the two, whichever line ends it holds.
+    if (nextCr_ < pos_)
+        nextCr_ = find(pos_, '\r');
+    if (nextLf_ < pos_)
+        nextLf_ = find(pos_, '\n');
+    const char* eol = std::min(nextCr_, nextLf_);
+    line = QByteArrayView(pos_, eol - pos_);
+    pos_ = eol;
+    if (pos_ < end_)
+        pos_ += (*pos_ == '\r' && pos_ + 1 < end_ && pos_[1] == '\n') ? 2 : 1;
+    return true;
 }
 
 bool IsCabinetLine(QStringView line) {

@@ -4,12 +4,15 @@
 //
 // A list file is a header line ("00003 C:\DISKS\SET_01.CAB": a five-digit entry count, a
 // blank, the first cabinet's path), then cabinet lines ("Cabinet SET_01.CAB") and file lines
-// ("setup.inf<TAB>0": name, TAB, cabinet index), each ending with CR LF.
+// ("setup.inf<TAB>0": name, TAB, cabinet index), each ending with CR LF. A reader takes CR,
+// LF and CR LF alike for the end of a line, as editors on every system write one of them.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+
+#include <cstring>
 
 namespace brimlet::catalogue {
 
@@ -30,6 +33,29 @@ struct ListFileHeader {
     QString cabinetPath;    // from character 7 on
 };
 ListFileHeader ParseListFileHeader(QStringView line);
+
+// The lines of a text, each without its line end: CR LF, LF or a CR alone. A text that ends
+// without a line end still ends its last line; an empty text has no lines.
+class LineSplitter {
+public:
+    explicit LineSplitter(QByteArrayView text, qsizetype start = 0);
+    // The next line; false at the end of the text.
+    bool next(QByteArrayView& line);
+    // Where the next line begins.
+    qsizetype position() const { return qsizetype(pos_ - begin_); }
+
+private:
+    const char* find(const char* from, char c) const {
+        const void* hit = std::memchr(from, c, size_t(end_ - from));
+        return hit ? static_cast<const char*>(hit) : end_;
+    }
+
+    const char* begin_;
+    const char* pos_;
+    const char* end_;
+    const char* nextCr_;  // the next CR at or after pos_, or end_
+    const char* nextLf_;  // the next LF at or after pos_, or end_
+};
 
 // A cabinet line: its first 8 characters are "CABINET " without regard to case.
 bool IsCabinetLine(QStringView line);

@@ -1,6 +1,7 @@
 // The catalogue's rows: names kept as UTF-8 and sorted by a radix sort on ASCII-folded keys,
 // which must give exactly the order of a stable sort of the names' UTF-16 code units with
 // ASCII letters folded; the list-file text as UTF-8 and its lines parsed as bytes.
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <algorithm>
@@ -242,9 +243,9 @@ private slots:
         QStringList fileNames, cabinetNames;
         QList<qint32> values;
         const QString text = QString::fromUtf8(body);
-        for (QStringView line : QStringView(text).split(u'\n')) {
-            if (line.endsWith(u'\r'))
-                line.chop(1);
+        // CR LF, LF and a CR alone each end a line.
+        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+        for (QStringView line : QStringView(text).split(lineEnd)) {
             if (brimlet::catalogue::IsCabinetLine(line)) {
                 cabinetNames << brimlet::platform::UpperCase(line.mid(8));
             } else if (const qsizetype tab = line.indexOf(u'\t'); tab >= 0) {

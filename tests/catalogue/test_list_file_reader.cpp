@@ -126,6 +126,55 @@ private slots:
         QCOMPARE(reader_->CurrentCabinetPath, QString("C:\\MISSING\\NET_01.CAB"));
     }
 
+    // Every line end an editor may leave: CR LF, LF, a CR alone, a lone CR inside a CR LF
+    // file, no line end after the last line.
+    void lineEnds_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("cabinets");
+        const QStringList two{"a.txt", "b.txt"};
+        const QStringList set{"SET_01.CAB", "SET_02.CAB"};
+        QTest::newRow("CR LF") << QByteArray(
+                                      "00002 C:\\X.CAB\r\nCabinet SET_01.CAB\r\na.txt\t0\r\n"
+                                      "Cabinet SET_02.CAB\r\nb.txt\t1\r\n")
+                               << two << set;
+        QTest::newRow("LF") << QByteArray(
+                                   "00002 C:\\X.CAB\nCabinet SET_01.CAB\na.txt\t0\n"
+                                   "Cabinet SET_02.CAB\nb.txt\t1\n")
+                            << two << set;
+        QTest::newRow("CR") << QByteArray(
+                                   "00002 C:\\X.CAB\rCabinet SET_01.CAB\ra.txt\t0\r"
+                                   "Cabinet SET_02.CAB\rb.txt\t1\r")
+                            << two << set;
+        QTest::newRow("lone CR in CR LF")
+            << QByteArray(
+                   "00002 C:\\X.CAB\r\nCabinet SET_01.CAB\r\na.txt\t0\r"
+                   "Cabinet SET_02.CAB\r\nb.txt\t1\r\n")
+            << two << set;
+        QTest::newRow("mixed, CR CR LF") << QByteArray(
+                                                "00002 C:\\X.CAB\rCabinet SET_01.CAB\n"
+                                                "a.txt\t0\r\r\nCabinet SET_02.CAB\r\n"
+                                                "b.txt\t1\n")
+                                         << two << set;
+        QTest::newRow("no final line end")
+            << QByteArray(
+                   "00002 C:\\X.CAB\r\nCabinet SET_01.CAB\r\na.txt\t0\r\n"
+                   "Cabinet SET_02.CAB\r\nb.txt\t1")
+            << two << set;
+    }
+    void lineEnds() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, cabinets);
+        platform::MessageSeamScope seam([](const auto&) { return platform::MessageAnswer::Ok; });
+        reader_->ReadListFile(write("ends.caf", bytes), false);
+        QVERIFY(seam.shown().empty());
+        QCOMPARE(reader_->CurrentCabinetPath, QString("C:\\X.CAB"));
+        QCOMPARE(RowNames(*w_->fileList1), files);
+        QCOMPARE(RowValues(*w_->fileList1), QList<int>({0, 1}));
+        QCOMPARE(RowNames(*w_->cabinetList), cabinets);
+    }
+
     void headerOnly() {
         reader_->ReadListFile(write("set.caf", "00003 C:\\DISKS\\SET_01.CAB\r\n"), false);
         reader_->ReadListFile(write("empty.ccf", "00000 C:\\DISKS\\X.CAB\r\n"), false);
