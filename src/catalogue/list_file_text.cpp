@@ -77,6 +77,41 @@ bool LineSplitter::next(QByteArrayView& line) {
     return true;
 }
 
+void LineCensus::feed(QByteArrayView piece) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    if (p < end && afterCr_ && *p == '\n')
+        ++p;  // the LF of a CR LF split between two pieces
+    afterCr_ = false;
+    auto find = [end](const char* from, char c) {
+        const void* hit = std::memchr(from, c, size_t(end - from));
+        return hit ? static_cast<const char*>(hit) : end;
+    };
+    const char* nextCr = find(p, '\r');
+    const char* nextLf = find(p, '\n');
+    while (p < end) {
+        if (nextCr < p)
+            nextCr = find(p, '\r');
+        if (nextLf < p)
+            nextLf = find(p, '\n');
+        const char* eol = std::min(nextCr, nextLf);
+        current_ += eol - p;
+        if (!overlong_ && current_ > longest_)
+            overlong_ = ended_ + 1;
+        if (eol == end)
+            break;
+        ++ended_;
+        current_ = 0;
+        p = eol + 1;
+        if (*eol == '\r') {
+            if (p == end)
+                afterCr_ = true;
+            else if (*p == '\n')
+                ++p;
+        }
+    }
+}
+
 bool IsCabinetLine(QStringView line) {
     return line.size() >= 8 && platform::EqualsIgnoringCase(line.left(8), u"CABINET ");
 }

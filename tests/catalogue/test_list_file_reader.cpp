@@ -175,6 +175,28 @@ private slots:
         QCOMPARE(RowNames(*w_->cabinetList), cabinets);
     }
 
+    // A line far longer than any list-file line: the read stops there, the box names the
+    // file and the line, and the catalogue (its cabinet path too) stays as it was.
+    void overlongLineKeepsTheCatalogue() {
+        reader_->ReadListFile(write("set.caf", entries(3)), false);
+        w_->fileList1->setRowSelected(1, true);
+        const QString path = write("long.ccf", "00002 C:\\OTHER\\A.CAB\rCabinet A.CAB\ra.txt\t0\r" +
+                                                   QByteArray(70000, 'x') + "\t0\rz.txt\t0\r");
+        platform::MessageSeamScope seam([](const auto&) { return platform::MessageAnswer::Ok; });
+        reader_->ReadListFile(path, false);
+        QCOMPARE(int(seam.shown().size()), 1);
+        QCOMPARE(seam.shown()[0].icon, platform::MessageIcon::Stop);
+        QCOMPARE(seam.shown()[0].text,
+                 QString("The List File\r\nC:\\LISTS\\LONG.CCF\r\n"
+                         "is not read: its line 4 is longer than 65536 bytes."));
+        QCOMPARE(RowNames(*w_->fileList1), QStringList({"f0.txt", "f1.txt", "f2.txt"}));
+        QVERIFY(w_->fileList1->isRowSelected(1));
+        QCOMPARE(RowNames(*w_->cabinetList), QStringList({"BIG.CAB"}));
+        QCOMPARE(reader_->CurrentCabinetPath, QString("C:\\DISKS\\BIG.CAB"));
+        QCOMPARE(w_->lb_selected->text(), QString("1 File selected"));
+        QVERIFY(w_->fileList1->isVisible() && w_->fileList1->isEnabled());
+    }
+
     void headerOnly() {
         reader_->ReadListFile(write("set.caf", "00003 C:\\DISKS\\SET_01.CAB\r\n"), false);
         reader_->ReadListFile(write("empty.ccf", "00000 C:\\DISKS\\X.CAB\r\n"), false);

@@ -60,8 +60,8 @@ void writeList(const fs::path& file, long entries) {
     out << "99999 C:\\BIG\\BIG.CAB\r\nCabinet BIG.CAB\r\n";
     char line[96];
     for (long i = 0; i < entries; ++i) {
-        const int n = std::snprintf(line, sizeof line, "dir%02ld\\Name_of_an_entry_%07ld.txt\t0\r\n",
-                                    i % 20, i);
+        const int n = std::snprintf(line, sizeof line,
+                                    "dir%02ld\\Name_of_an_entry_%07ld.txt\t0\r\n", i % 20, i);
         out.write(line, n);
     }
 }
@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     testsupport::TempDriveC drive;
     fs::create_directories(drive.c() / "lists");
     std::ofstream(drive.c() / "lists" / "small.ccf", std::ios::binary)
-        << "00003 C:\\DISKS\\SMALL.CAB\r\nCabinet SMALL.CAB\r\na.txt\t0\r\nb.txt\t0\r\nc.txt\t0\r\n";
+        << "00003 C:\\DISKS\\SMALL.CAB\r\nCabinet "
+           "SMALL.CAB\r\na.txt\t0\r\nb.txt\t0\r\nc.txt\t0\r\n";
     if (kind == "entries")
         writeList(drive.c() / "lists" / "big.ccf", size);
     else

@@ -242,37 +242,52 @@ private slots:
     }
 
     // List files that are not what they should be: read without a crash, every line that is
-    // a line read, the window in use.
+    // a line read, the window in use. A line far longer than any list-file line stops the
+    // read before the file is taken into memory: the user is told which line of which file,
+    // and the catalogue stays as it was.
     void oddListFiles_data() {
         QTest::addColumn<QByteArray>("body");  // after the header line
         QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("stop");  // what the stop box says, if there is one
         QTest::newRow("NUL byte in a name")
             << QByteArray("Cabinet SET_01.CAB\r\nrea\0dme.txt\t0\r\nsetup.inf\t0\r\n", 48)
-            << QStringList{QString::fromLatin1("rea\0dme.txt", 11), "setup.inf"};
+            << QStringList{QString::fromLatin1("rea\0dme.txt", 11), "setup.inf"} << QString();
         QTest::newRow("line cut in the middle")
             << QByteArray("Cabinet SET_01.CAB\r\nreadme.txt\t0\r\nsetup.i")
-            << QStringList{"readme.txt"};
+            << QStringList{"readme.txt"} << QString();
+        const QString stop =
+            "The List File\r\nC:\\LISTS\\ODD.CCF\r\nis not read: its line 4 "
+            "is longer than 65536 bytes.";
         QTest::newRow("10 MB line") << QByteArray("Cabinet SET_01.CAB\r\nreadme.txt\t0\r\n") +
                                            QByteArray(10 << 20, 'x') + "\r\nsetup.inf\t0\r\n"
-                                    << QStringList{"readme.txt", "setup.inf"};
+                                    << QStringList{"readme.txt", "setup.inf"} << stop;
         QTest::newRow("10 MB name") << QByteArray("Cabinet SET_01.CAB\r\nreadme.txt\t0\r\n") +
                                            QByteArray(10 << 20, 'y') + "\t0\r\n"
-                                    << QStringList{"readme.txt", QString(10 << 20, 'y')};
+                                    << QStringList{"readme.txt", "setup.inf"} << stop;
     }
     void oddListFiles() {
         QFETCH(QByteArray, body);
         QFETCH(QStringList, rows);
+        QFETCH(QString, stop);
         const CabinetSet set{"Disks",
                              {"set_01.cab"},
                              {{"readme.txt", "Read me first.\r\n", 0}, {"setup.inf", "[s]", 0}}};
         f_->write(set);
         f_->load(set);
+        const QString cabinetPath = f_->reader().CurrentCabinetPath;
         std::ofstream(f_->c() / "lists" / "odd.ccf", std::ios::binary)
-            << "00002 C:\\DISKS\\SET_01.CAB\r\n"
+            << (stop.isEmpty() ? "00002 C:\\DISKS\\SET_01.CAB\r\n"
+                               : "00002 C:\\ELSEWHERE\\SET_01.CAB\r\n")
             << body.toStdString();
         platform::MessageSeamScope messages(answerOk());
         f_->reader().ReadListFile("C:\\LISTS\\ODD.CCF", false);
-        QVERIFY(messages.shown().empty());
+        if (stop.isEmpty()) {
+            QVERIFY(messages.shown().empty());
+        } else {
+            QCOMPARE(messages.shown().size(), size_t(1));
+            QCOMPARE(messages.shown()[0].text, stop);
+            QCOMPARE(f_->reader().CurrentCabinetPath, cabinetPath);
+        }
         QStringList got;
         const auto& list = f_->selection().ActiveFileList().rows();
         for (int i = 0; i < list.size(); ++i)
@@ -280,20 +295,19 @@ private slots:
         QCOMPARE(got.size(), rows.size());
         QCOMPARE(got, rows);
         checkBackInUse();
+        if (!stop.isEmpty())
+            return;
 
         // Extracting the odd row alone: the user is told (a name with a NUL cannot go on a
-        // command line; a name longer than any command line is refused by the system),
-        // nothing is written, the row stays selected.
+        // command line), nothing is written, the row stays selected.
         const int odd = rows.size() > 1 && rows[0] != "readme.txt" ? 0 : 1;
         if (rows.size() < 2 || rows[odd] == "setup.inf")
             return;
         f_->selection().ActiveFileList().setRowSelected(odd, true);
-        const bool tooLong = rows[odd].size() > 1000;
         f_->job().StartExtraction();
         checkBackInUse();
         QCOMPARE(messages.shown().size(), size_t(1));
-        QVERIFY2(messages.shown()[0].text.contains(tooLong ? "Argument list too long"
-                                                           : "REA<NUL>DME.TXT"),
+        QVERIFY2(messages.shown()[0].text.contains("REA<NUL>DME.TXT"),
                  qPrintable(messages.shown()[0].text));
         QVERIFY(Fixture::filesBelow(out()).empty());
         QCOMPARE(f_->selectedRows(), std::vector<int>{odd});
