@@ -90,7 +90,7 @@ struct ListFileReader::Previous {
     CatalogueRows files;
     CatalogueRows cabinets;
     bool taken = false;   // the rows are here, the lists empty
-    bool hidden = false;  // the file lists do not paint during the read
+    bool hidden = false;  // the file list is hidden for the read
 };
 
 void ListFileReader::clearCatalogue() {
@@ -181,7 +181,7 @@ void ListFileReader::load(JobScope& job, const QString& path, qint64 lines,
             replaceRows(catalogue_.cabinetCatalogue(), std::move(previous.cabinets));
         }
         if (previous.hidden)
-            catalogue_.setFileListsPainting(true);
+            catalogue_.setFileListShown(true);
         catalogue_.UpdateCatalogueCounts();
         reportStop(helpers::texts::NotEnoughMemory(std::max<qint64>(lines - 1, 0), path));
     }
@@ -232,7 +232,7 @@ void ListFileReader::fill(JobScope& job, const QString& path, qint64 lines,
     }
 
     // The lists are emptied for the read; their rows are kept aside until it has succeeded.
-    catalogue_.setFileListsPainting(false);
+    catalogue_.setFileListShown(false);
     previous.hidden = true;
     takeCatalogue(previous);
 
@@ -258,7 +258,7 @@ void ListFileReader::fill(JobScope& job, const QString& path, qint64 lines,
 
     if (complete)
         replaceRows(catalogue_.fileCatalogue(), std::move(files));
-    catalogue_.setFileListsPainting(true);
+    catalogue_.setFileListShown(true);
     previous.hidden = false;
     if (complete) {
         catalogue_.setCabinetListPainting(false);

@@ -197,6 +197,57 @@ private slots:
         QVERIFY(w_->fileList1->isVisible() && w_->fileList1->isEnabled());
     }
 
+    // While a list file is read the active file list is hidden (the old rows are not left
+    // on the screen), and shown again afterwards with the focus on it as before; nothing
+    // else gets the focus in between (the file chooser would make Read the default).
+    void fileListHiddenDuringARead_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<int>("count");  // more than 250: with the progress window
+        QTest::newRow("simple, focused") << 1 << true << 2000;
+        QTest::newRow("extended, focused") << 2 << true << 2000;
+        QTest::newRow("simple, focus elsewhere") << 1 << false << 2000;
+        QTest::newRow("extended, focused, no progress window") << 2 << true << 200;
+    }
+    void fileListHiddenDuringARead() {
+        QFETCH(int, mode);
+        QFETCH(bool, focused);
+        QFETCH(int, count);
+        sel_->SetSelectMode(mode);
+        ui::CatalogueListView* list = mode == 2 ? w_->fileList2 : w_->fileList1;
+        reader_->ReadListFile(write("set.caf", entries(3)), false);
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_));
+        QWidget* focus = focused ? static_cast<QWidget*>(list) : w_->cabinetList;
+        focus->setFocus();
+        QCOMPARE(QApplication::focusWidget(), focus);
+        QPushButton* defaultButton = w_->extractButton;
+        w_->setDefaultButton(defaultButton);
+
+        bool sawHidden = false;
+        QWidget* focusDuring = nullptr;
+        // The cabinet list is emptied once the file list has been hidden.
+        const auto connection =
+            connect(&w_->cabinetList->catalogue(), &QAbstractItemModel::modelReset, this, [&] {
+                if (w_->cabinetList->rows().empty()) {
+                    sawHidden = !list->isVisible() && !w_->fileList1->isVisible() &&
+                                !w_->fileList2->isVisible();
+                    focusDuring = w_->focusWidget();
+                }
+            });
+        reader_->ReadListFile(write("big.ccf", entries(count)), false);
+        disconnect(connection);
+        QVERIFY(sawHidden);
+        QCOMPARE(focusDuring, focused ? static_cast<QWidget*>(nullptr) : focus);
+        QVERIFY(list->isVisible());
+        QVERIFY(!(mode == 2 ? w_->fileList1 : w_->fileList2)->isVisible());
+        QCOMPARE(list->rows().size(), count);
+        QCOMPARE(w_->focusWidget(), focus);
+        if (count <= 250)  // no other window took the activation meanwhile
+            QCOMPARE(QApplication::focusWidget(), focus);
+        QCOMPARE(w_->defaultButton(), defaultButton);
+    }
+
     void headerOnly() {
         reader_->ReadListFile(write("set.caf", "00003 C:\\DISKS\\SET_01.CAB\r\n"), false);
         reader_->ReadListFile(write("empty.ccf", "00000 C:\\DISKS\\X.CAB\r\n"), false);
