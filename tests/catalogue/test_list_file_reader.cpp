@@ -407,6 +407,33 @@ private slots:
         QCOMPARE(RowNames(*w_->cabinetList), QStringList({"SET_01.CAB"}));
     }
 
+    // Alt+A puts the focus frame on the first list file without highlighting it; Home
+    // highlights it, as in a list box, and Read reads it.
+    void homeChoosesTheFirstListFile() {
+        write("a_first.ccf", "00001 C:\\DISKS\\FIRST.CAB\r\nCabinet FIRST.CAB\r\na.txt\t0\r\n");
+        w_->fileType->addItems({"Cabinet File", "Cabinet Listfile"});
+        w_->fileType->setCurrentIndex(1);
+        QVERIFY(w_->listDir->setPath("C:\\LISTS"));
+        w_->fileChooser->setPath("C:\\LISTS");
+        w_->fileChooser->clearSelection();
+        w_->fileChooser->setCurrentItem(nullptr);
+        w_->fileChooser->setEnabled(true);
+        w_->fi_q->setEnabled(true);
+        w_->bt_readdir->setEnabled(true);
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_));
+        QTest::keyClick(w_, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), w_->fileChooser);
+        QCOMPARE(w_->fileChooser->currentRow(), 0);
+        QCOMPARE(w_->fileChooser->fileName(), QString());
+        QTest::keyClick(w_->fileChooser, Qt::Key_Home);
+        QCOMPARE(w_->fileChooser->fileName(), QString("a_first.ccf"));
+        platform::MessageSeamScope seam([](const auto&) { return platform::MessageAnswer::Ok; });
+        w_->bt_readdir->click();
+        QVERIFY(seam.shown().empty());
+        QCOMPARE(RowNames(*w_->cabinetList), QStringList({"FIRST.CAB"}));
+    }
+
     void leadingNumber() {
         QFETCH(QString, text);
         QFETCH(qint64, value);
