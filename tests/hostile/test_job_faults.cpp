@@ -6,6 +6,7 @@
 // name of an entry that failed keeps its bytes, and the window is back in use.
 //
 // The file-system faults need mount(2) (root); where it is refused they are skipped.
+#include <QProcess>
 #include <QtTest>
 
 #include <sys/mount.h>
@@ -239,6 +240,59 @@ private slots:
         QCOMPARE(w.cabinetList->rows().size(), 3);
         QCOMPARE(f_->selection().ActiveFileList().rows().size(), 6);
         QCOMPARE(ReadBytes(lists / "set.caf"), before);
+    }
+
+    // A full disk in the list-file folder: while the tool writes its listing, and after it,
+    // when the list file is written. The box names the file and gives the system's reason;
+    // the catalogue stays as it was and nothing is left behind.
+    void listingOntoAFullDisk_data() {
+        QTest::addColumn<bool>("listingFits");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the listing does not fit")
+            << false
+            << "failed:\r\n\r\nbrimlet-extract: cannot write the listing to C:\\LISTS\\BIG.CAL "
+               "(No space left on device)";
+        QTest::newRow("the list file does not fit")
+            << true
+            << "The List File\r\nC:\\LISTS\\BIG.CAF\r\ncannot be created:\r\n"
+               "No space left on device";
+    }
+    void listingOntoAFullDisk() {
+        QFETCH(bool, listingFits);
+        QFETCH(QString, expected);
+        // Long names: the raw listing takes several pages, the list file more than one.
+        CabinetSet set{"Disks", {"big.cab"}, {}};
+        for (int i = 0; i < 200; ++i)
+            set.entries.push_back(
+                {"a_rather_long_name_of_an_entry_in_a_cabinet_number_" + std::to_string(i) + ".txt",
+                 "x", 0});
+        f_->write(set);
+        f_->load(set);
+        // The raw listing's size, from the tool itself.
+        QProcess tool;
+        tool.start(BRIMLET_EXTRACT_TOOL, {"/A", "/D", "C:\\Disks\\big.cab"});
+        QVERIFY(tool.waitForFinished(30'000));
+        const qint64 listingPages = (tool.readAllStandardOutput().size() + 4095) / 4096;
+        QVERIFY(listingPages >= 3);
+        // Room for the batch file and the listing, or for the batch file alone.
+        const QByteArray size =
+            "size=" + QByteArray::number(4 * (listingFits ? listingPages + 1 : 1)) + "k";
+        const fs::path lists = f_->c() / "lists";
+        fs::remove_all(lists);
+        fs::create_directories(lists);
+        if (const QString why = mounts_.tmpfs(lists, size.constData()); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        f_->chooseCabinetForListing("C:\\Disks", "big.cab");
+        platform::MessageSeamScope messages(answerOk());
+
+        f_->creator().CreateListFile();
+
+        checkBackInUse();
+        QCOMPARE(messages.shown().size(), size_t(1));
+        QVERIFY(messages.shown()[0].icon == platform::MessageIcon::Stop);
+        QVERIFY2(messages.shown()[0].text.contains(expected), qPrintable(messages.shown()[0].text));
+        QCOMPARE(f_->selection().ActiveFileList().rows().size(), 200);
+        QVERIFY(Fixture::filesBelow(lists).empty());
     }
 
     // List files that are not what they should be: read without a crash, every line that is
