@@ -84,6 +84,8 @@ void LineCensus::feed(QByteArrayView piece) {
         ++p;  // the LF of a CR LF split between two pieces
     afterCr_ = false;
     auto find = [end](const char* from, char c) {
+        if (from >= end)
+            return end;  // also for an empty piece, whose data may be null
         const void* hit = std::memchr(from, c, size_t(end - from));
         return hit ? static_cast<const char*>(hit) : end;
     };

@@ -50,6 +50,8 @@ public:
 
 private:
     const char* find(const char* from, char c) const {
+        if (from >= end_)
+            return end_;  // also for an empty text, whose data may be null
         const void* hit = std::memchr(from, c, size_t(end_ - from));
         return hit ? static_cast<const char*>(hit) : end_;
     }
