@@ -212,24 +212,11 @@ void ListFileReader::fill(JobScope& job, const QString& path, qint64 lines,
 
     const ListFileHeader parsed = ParseListFileHeader(header);
     CurrentCabinetPath = parsed.cabinetPath;
-    SuppressChooserChange = true;
-    const QString cabinetDir = helpers::ParentDirectory(CurrentCabinetPath);
-    if (helpers::DirectoryExists(helpers::AddBackslash(cabinetDir)))
-        catalogue_.showCabinetFolder(cabinetDir.endsWith(':') ? cabinetDir + '\\' : cabinetDir);
-    SuppressChooserChange = false;
-
+    followCabinetFolder();
     if (!showProgress && parsed.entryCount - 150 > 100)
         showProgress = true;
-    if (showProgress) {
-        ProgressDisplay& progress = job.loadProgress();
-        const QString ending = platform::UpperCase(path.right(3));
-        QString status = progress.status();
-        if (ending == "CCF")
-            status = "Reading List File " + platform::UpperCase(path);
-        if (ending == "CAF")
-            status = "Reading List File " + platform::UpperCase(path) + " and chained";
-        progress.prepare(status, std::nullopt);
-    }
+    if (showProgress)
+        prepareProgress(job, path);
 
     // The lists are emptied for the read; their rows are kept aside until it has succeeded.
     catalogue_.setFileListShown(false);
@@ -267,6 +254,25 @@ void ListFileReader::fill(JobScope& job, const QString& path, qint64 lines,
     }
     catalogue_.UpdateCatalogueCounts();
     window_.unloadProgress();
+}
+
+void ListFileReader::followCabinetFolder() {
+    SuppressChooserChange = true;
+    const QString cabinetDir = helpers::ParentDirectory(CurrentCabinetPath);
+    if (helpers::DirectoryExists(helpers::AddBackslash(cabinetDir)))
+        catalogue_.showCabinetFolder(cabinetDir.endsWith(':') ? cabinetDir + '\\' : cabinetDir);
+    SuppressChooserChange = false;
+}
+
+void ListFileReader::prepareProgress(JobScope& job, const QString& path) {
+    ProgressDisplay& progress = job.loadProgress();
+    const QString ending = platform::UpperCase(path.right(3));
+    QString status = progress.status();
+    if (ending == "CCF")
+        status = "Reading List File " + platform::UpperCase(path);
+    if (ending == "CAF")
+        status = "Reading List File " + platform::UpperCase(path) + " and chained";
+    progress.prepare(status, std::nullopt);
 }
 
 void ListFileReader::takeCatalogue(Previous& previous) {

@@ -67,6 +67,10 @@ private:
               const std::function<QByteArray()>& bytes, bool showProgress);
     void fill(JobScope& job, const QString& path, qint64 lines,
               const std::function<QByteArray()>& bytes, bool showProgress, Previous& previous);
+    // The cabinet choosers onto the folder of CurrentCabinetPath, when it exists.
+    void followCabinetFolder();
+    // The progress window for the read, its status line by the list file's extension.
+    void prepareProgress(JobScope& job, const QString& path);
     // Empties both lists, their rows moved into `previous`.
     void takeCatalogue(Previous& previous);
 
