@@ -17,8 +17,10 @@ public:
     // The active file list's model. Asked afresh after every yield: the selection mode may
     // have changed meanwhile.
     virtual CatalogueModel& fileCatalogue() = 0;
-    // Painting of the file lists and of the cabinet list held off (false) or back on.
-    virtual void setFileListsPainting(bool on) = 0;
+    // The active file list hidden while a list file is read into it (false) and shown again
+    // (true), with the focus back on it when it had it.
+    virtual void setFileListShown(bool on) = 0;
+    // Painting of the cabinet list held off (false) or back on.
     virtual void setCabinetListPainting(bool on) = 0;
     // Puts the cabinet drive and directory choosers on the folder of a cabinet path.
     virtual void showCabinetFolder(const QString& folder) = 0;

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <optional>
+#include <vector>
 
 #include "catalogue/catalogue_model.h"
 #include "catalogue/catalogue_window.h"
@@ -37,24 +40,18 @@ bool ParseListFileBody(QByteArrayView text, qsizetype start, CatalogueRows& file
     QElapsedTimer sinceYield;
     sinceYield.start();
     qint64 line = 0;
-    const char* const begin = text.data();
-    const char* pos = begin + std::min(std::max<qsizetype>(start, 0), text.size());
-    const char* const end = begin + text.size();
+    LineSplitter lines(text, start);
+    QByteArrayView current;
     QByteArray upper;
-    while (pos < end) {
+    for (;;) {
         // Looking at the clock on every line would cost more than the line itself.
         if ((line & 255) == 0 && sinceYield.elapsed() >= kYieldMs) {
             if (!keepGoing(line))
                 return false;
             sinceYield.restart();
         }
-        const char* eol = static_cast<const char*>(std::memchr(pos, '\n', size_t(end - pos)));
-        if (!eol)
-            eol = end;
-        QByteArrayView current(pos, eol - pos);
-        pos = eol + 1;
-        if (current.endsWith('\r'))
-            current.chop(1);
+        if (!lines.next(current))
+            break;
         ++line;
         if (IsCabinetLine(current)) {
             // Upper case for ASCII letters only, so that every other character stays as it is.
@@ -87,6 +84,15 @@ ListFileReader::ListFileReader(JobControl& jobs, JobWindow& window, CatalogueWin
                                QObject* parent)
     : QObject(parent), jobs_(jobs), window_(window), catalogue_(catalogue) {}
 
+// The catalogue as it was before a read, put back when the read runs out of memory.
+struct ListFileReader::Previous {
+    QString cabinetPath;
+    CatalogueRows files;
+    CatalogueRows cabinets;
+    bool taken = false;   // the rows are here, the lists empty
+    bool hidden = false;  // the file list is hidden for the read
+};
+
 void ListFileReader::clearCatalogue() {
     replaceRows(catalogue_.fileCatalogue(), CatalogueRows());
     replaceRows(catalogue_.cabinetCatalogue(), CatalogueRows());
@@ -101,80 +107,122 @@ void ListFileReader::ReadListFile(const QString& path, bool showProgress) {
 void ListFileReader::ReadListFile(JobScope& job, const QString& path, bool showProgress) {
     const QString native = platform::DosDrives::instance().toNative(path);
     QFile file(native);
-    QByteArray bytes;
-    const bool opened = !native.isEmpty() && file.open(QIODevice::ReadOnly);
-    if (opened)
-        bytes = file.readAll();
-    file.close();
-    load(job, path, std::move(bytes), opened ? std::nullopt : std::optional(file.errorString()),
-         showProgress);
+    if (native.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        reportUnreadable(path, "cannot be read:" + helpers::Process().CrLf + file.errorString());
+        return;
+    }
+    // A first pass through a small buffer counts the lines and finds a line too long for a
+    // list file before anything of the file's size is allocated.
+    LineCensus census;
+    std::vector<char> block(size_t(64) * 1024);
+    while (!census.overlongLine()) {
+        const qint64 got = file.read(block.data(), qint64(block.size()));
+        if (got < 0) {
+            reportUnreadable(path,
+                             "cannot be read:" + helpers::Process().CrLf + file.errorString());
+            return;
+        }
+        if (got == 0)
+            break;
+        census.feed(QByteArrayView(block.data(), got));
+    }
+    block = std::vector<char>();
+    if (census.overlongLine()) {
+        reportStop(helpers::texts::OverlongListFileLine(path, census.overlongLine(),
+                                                        kLongestListFileLine));
+        return;
+    }
+    load(
+        job, path, census.lines(),
+        [&file] {
+            file.seek(0);
+            return file.readAll();
+        },
+        showProgress);
 }
 
 void ListFileReader::ReadListFile(JobScope& job, const QString& path, QByteArray bytes,
                                   bool showProgress) {
-    load(job, path, std::move(bytes), std::nullopt, showProgress);
-}
-
-void ListFileReader::load(JobScope& job, const QString& path, QByteArray bytes,
-                          const std::optional<QString>& readError, bool showProgress) {
-    const bool opened = !readError;
-    // The text as UTF-8 (its own bytes, when they are UTF-8 already), the names kept so.
-    QByteArray text = ListFileTextAsUtf8(std::move(bytes));
-    // A byte-order mark, as an editor may put before the header, is not part of it.
-    const qsizetype headerStart = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const qsizetype headerEnd = text.indexOf('\n');
-    QByteArrayView headerBytes = QByteArrayView(text).sliced(
-        headerStart,
-        std::max<qsizetype>((headerEnd < 0 ? text.size() : headerEnd) - headerStart, 0));
-    if (headerBytes.endsWith('\r'))
-        headerBytes.chop(1);
-    const QString header = QString::fromUtf8(headerBytes);
-    const bool hasHeader = header.size() >= 7 && header[5] == u' ' && header[0].isDigit();
-
-    if (!opened || !hasHeader) {
-        // Nothing to show: tell the user, and leave no half of an old catalogue behind.
-        clearCatalogue();
-        catalogue_.UpdateCatalogueCounts();
-        window_.unloadProgress();
-        const QString reason = !opened ? "cannot be read:" + helpers::Process().CrLf + *readError
-                                       : "is not a list file (it has no header line).";
-        platform::SetScreenPointer(platform::kPointerNormal);
-        helpers::ShowStop(window_.jobParent(),
-                          helpers::texts::FileProblem("The List File", path, reason));
+    LineCensus census;
+    census.feed(bytes);
+    if (census.overlongLine()) {
+        reportStop(helpers::texts::OverlongListFileLine(path, census.overlongLine(),
+                                                        kLongestListFileLine));
         return;
     }
+    load(
+        job, path, census.lines(), [&bytes] { return std::move(bytes); }, showProgress);
+}
+
+void ListFileReader::reportStop(const QString& text) {
+    window_.unloadProgress();
+    platform::SetScreenPointer(platform::kPointerNormal);
+    helpers::ShowStop(window_.jobParent(), text);
+}
+
+void ListFileReader::reportUnreadable(const QString& path, const QString& reason) {
+    // Nothing to show: tell the user, and leave no half of an old catalogue behind.
+    clearCatalogue();
+    catalogue_.UpdateCatalogueCounts();
+    reportStop(helpers::texts::FileProblem("The List File", path, reason));
+}
+
+void ListFileReader::load(JobScope& job, const QString& path, qint64 lines,
+                          const std::function<QByteArray()>& bytes, bool showProgress) {
+    Previous previous;
+    previous.cabinetPath = CurrentCabinetPath;
+    try {
+        fill(job, path, lines, bytes, showProgress, previous);
+    } catch (const std::bad_alloc&) {
+        // The new rows are gone with the stack of fill(); the old ones go back.
+        CurrentCabinetPath = previous.cabinetPath;
+        if (previous.taken) {
+            replaceRows(catalogue_.fileCatalogue(), std::move(previous.files));
+            replaceRows(catalogue_.cabinetCatalogue(), std::move(previous.cabinets));
+        }
+        if (previous.hidden)
+            catalogue_.setFileListShown(true);
+        catalogue_.UpdateCatalogueCounts();
+        reportStop(helpers::texts::NotEnoughMemory(std::max<qint64>(lines - 1, 0), path));
+    }
+}
+
+void ListFileReader::fill(JobScope& job, const QString& path, qint64 lines,
+                          const std::function<QByteArray()>& bytes, bool showProgress,
+                          Previous& previous) {
+    // The text as UTF-8 (its own bytes, when they are UTF-8 already), the names kept so.
+    QByteArray text = ListFileTextAsUtf8(bytes());
+    // A byte-order mark, as an editor may put before the header, is not part of it.
+    LineSplitter split(text, text.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    QByteArrayView headerBytes;
+    split.next(headerBytes);
+    const QString header = QString::fromUtf8(headerBytes);
+    if (header.size() < 7 || header[5] != u' ' || !header[0].isDigit()) {
+        reportUnreadable(path, "is not a list file (it has no header line).");
+        return;
+    }
+    const qsizetype bodyStart = split.position();
+
+    // The rows' room is taken first, so that a file too large for the memory left changes
+    // nothing. The header's count is not to be trusted (it keeps five digits): the lines
+    // are counted.
+    CatalogueRows files;
+    CatalogueRows cabinets;
+    files.reserve(lines, text.size() - bodyStart);
 
     const ListFileHeader parsed = ParseListFileHeader(header);
     CurrentCabinetPath = parsed.cabinetPath;
-
-    SuppressChooserChange = true;
-    const QString cabinetDir = helpers::ParentDirectory(CurrentCabinetPath);
-    if (helpers::DirectoryExists(helpers::AddBackslash(cabinetDir)))
-        catalogue_.showCabinetFolder(cabinetDir.endsWith(':') ? cabinetDir + '\\' : cabinetDir);
-    SuppressChooserChange = false;
-
+    followCabinetFolder();
     if (!showProgress && parsed.entryCount - 150 > 100)
         showProgress = true;
-    if (showProgress) {
-        ProgressDisplay& progress = job.loadProgress();
-        const QString ending = platform::UpperCase(path.right(3));
-        QString status = progress.status();
-        if (ending == "CCF")
-            status = "Reading List File " + platform::UpperCase(path);
-        if (ending == "CAF")
-            status = "Reading List File " + platform::UpperCase(path) + " and chained";
-        progress.prepare(status, std::nullopt);
-    }
+    if (showProgress)
+        prepareProgress(job, path);
 
-    catalogue_.setFileListsPainting(false);
-    clearCatalogue();
+    // The lists are emptied for the read; their rows are kept aside until it has succeeded.
+    catalogue_.setFileListShown(false);
+    previous.hidden = true;
+    takeCatalogue(previous);
 
-    CatalogueRows files;
-    CatalogueRows cabinets;
-    // The header's count is not to be trusted (it keeps five digits): the lines are counted.
-    const qsizetype bodyStart = headerEnd < 0 ? text.size() : headerEnd + 1;
-    files.reserve(std::count(text.cbegin() + bodyStart, text.cend(), '\n') + 1,
-                  text.size() - bodyStart);
     qint64 lastStep = 0;
     auto keepGoing = [&](qint64 line) {
         QCoreApplication::processEvents();
@@ -197,7 +245,8 @@ void ListFileReader::load(JobScope& job, const QString& path, QByteArray bytes,
 
     if (complete)
         replaceRows(catalogue_.fileCatalogue(), std::move(files));
-    catalogue_.setFileListsPainting(true);
+    catalogue_.setFileListShown(true);
+    previous.hidden = false;
     if (complete) {
         catalogue_.setCabinetListPainting(false);
         replaceRows(catalogue_.cabinetCatalogue(), std::move(cabinets));
@@ -205,6 +254,39 @@ void ListFileReader::load(JobScope& job, const QString& path, QByteArray bytes,
     }
     catalogue_.UpdateCatalogueCounts();
     window_.unloadProgress();
+}
+
+void ListFileReader::followCabinetFolder() {
+    SuppressChooserChange = true;
+    const QString cabinetDir = helpers::ParentDirectory(CurrentCabinetPath);
+    if (helpers::DirectoryExists(helpers::AddBackslash(cabinetDir)))
+        catalogue_.showCabinetFolder(cabinetDir.endsWith(':') ? cabinetDir + '\\' : cabinetDir);
+    SuppressChooserChange = false;
+}
+
+void ListFileReader::prepareProgress(JobScope& job, const QString& path) {
+    ProgressDisplay& progress = job.loadProgress();
+    const QString ending = platform::UpperCase(path.right(3));
+    QString status = progress.status();
+    if (ending == "CCF")
+        status = "Reading List File " + platform::UpperCase(path);
+    if (ending == "CAF")
+        status = "Reading List File " + platform::UpperCase(path) + " and chained";
+    progress.prepare(status, std::nullopt);
+}
+
+void ListFileReader::takeCatalogue(Previous& previous) {
+    CatalogueModel& files = catalogue_.fileCatalogue();
+    CatalogueModel& cabinets = catalogue_.cabinetCatalogue();
+    files.beginBulkChange();
+    previous.files = std::move(files.rows());
+    files.rows().clear();
+    files.endBulkChange();
+    cabinets.beginBulkChange();
+    previous.cabinets = std::move(cabinets.rows());
+    cabinets.rows().clear();
+    cabinets.endBulkChange();
+    previous.taken = true;
 }
 
 }  // namespace brimlet::catalogue

@@ -10,7 +10,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 namespace brimlet::catalogue {
 
@@ -39,7 +38,9 @@ public:
     // Reads a list file (DOS-form path) as a job of its own; does nothing while another job
     // runs. The progress window is shown when asked for or for lists of more than 250
     // entries; it is unloaded at the end in any case. A file that cannot be read, or has no
-    // header, is reported and leaves an empty catalogue.
+    // header, is reported and leaves an empty catalogue; one with a line far longer than any
+    // list-file line, or too large for the memory left, is reported and leaves the catalogue
+    // as it was.
     void ReadListFile(const QString& path, bool showProgress);
     // The same within a job that is running already (list-file creation).
     void ReadListFile(JobScope& job, const QString& path, bool showProgress);
@@ -53,10 +54,25 @@ public:
     bool SuppressChooserChange = false;
 
 private:
+    struct Previous;
+
     void clearCatalogue();
-    // Reads the list file's bytes; readError says why the file could not be read.
-    void load(JobScope& job, const QString& path, QByteArray bytes,
-              const std::optional<QString>& readError, bool showProgress);
+    // A stop box, the progress window gone first; the catalogue is left as it is.
+    void reportStop(const QString& text);
+    // A file that cannot be read or is no list file: the catalogue emptied, then the box.
+    void reportUnreadable(const QString& path, const QString& reason);
+    // Reads a list file of `lines` lines whose bytes `bytes` gives. When the memory runs out
+    // the user is told and the catalogue is left as it was.
+    void load(JobScope& job, const QString& path, qint64 lines,
+              const std::function<QByteArray()>& bytes, bool showProgress);
+    void fill(JobScope& job, const QString& path, qint64 lines,
+              const std::function<QByteArray()>& bytes, bool showProgress, Previous& previous);
+    // The cabinet choosers onto the folder of CurrentCabinetPath, when it exists.
+    void followCabinetFolder();
+    // The progress window for the read, its status line by the list file's extension.
+    void prepareProgress(JobScope& job, const QString& path);
+    // Empties both lists, their rows moved into `previous`.
+    void takeCatalogue(Previous& previous);
 
     JobControl& jobs_;
     JobWindow& window_;

@@ -4,12 +4,15 @@
 //
 // A list file is a header line ("00003 C:\DISKS\SET_01.CAB": a five-digit entry count, a
 // blank, the first cabinet's path), then cabinet lines ("Cabinet SET_01.CAB") and file lines
-// ("setup.inf<TAB>0": name, TAB, cabinet index), each ending with CR LF.
+// ("setup.inf<TAB>0": name, TAB, cabinet index), each ending with CR LF. A reader takes CR,
+// LF and CR LF alike for the end of a line, as editors on every system write one of them.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
+
+#include <cstring>
 
 namespace brimlet::catalogue {
 
@@ -30,6 +33,54 @@ struct ListFileHeader {
     QString cabinetPath;    // from character 7 on
 };
 ListFileHeader ParseListFileHeader(QStringView line);
+
+// No line of a list file comes near this length (a name has at most a few hundred bytes, a
+// path a few thousand): a longer line means the file is something else, and it is not read.
+inline constexpr qsizetype kLongestListFileLine = 64 * 1024;
+
+// The lines of a text, each without its line end: CR LF, LF or a CR alone. A text that ends
+// without a line end still ends its last line; an empty text has no lines.
+class LineSplitter {
+public:
+    explicit LineSplitter(QByteArrayView text, qsizetype start = 0);
+    // The next line; false at the end of the text.
+    bool next(QByteArrayView& line);
+    // Where the next line begins.
+    qsizetype position() const { return qsizetype(pos_ - begin_); }
+
+private:
+    const char* find(const char* from, char c) const {
+        if (from >= end_)
+            return end_;  // also for an empty text, whose data may be null
+        const void* hit = std::memchr(from, c, size_t(end_ - from));
+        return hit ? static_cast<const char*>(hit) : end_;
+    }
+
+    const char* begin_;
+    const char* pos_;
+    const char* end_;
+    const char* nextCr_;  // the next CR at or after pos_, or end_
+    const char* nextLf_;  // the next LF at or after pos_, or end_
+};
+
+// The lines of a text read in pieces (a file read block by block): how many there are, and
+// the first that is longer than a limit, with the line ends as LineSplitter sees them.
+class LineCensus {
+public:
+    explicit LineCensus(qsizetype longest = kLongestListFileLine) : longest_(longest) {}
+    void feed(QByteArrayView piece);
+    // The lines so far, a last one without its line end included.
+    qint64 lines() const { return ended_ + (current_ > 0 ? 1 : 0); }
+    // The 1-based number of the first line longer than the limit; 0 while there is none.
+    qint64 overlongLine() const { return overlong_; }
+
+private:
+    qsizetype longest_;
+    qint64 ended_ = 0;      // lines ended by a line end
+    qint64 current_ = 0;    // bytes of the line begun and not ended
+    bool afterCr_ = false;  // the last piece ended with a CR (an LF next belongs to it)
+    qint64 overlong_ = 0;
+};
 
 // A cabinet line: its first 8 characters are "CABINET " without regard to case.
 bool IsCabinetLine(QStringView line);

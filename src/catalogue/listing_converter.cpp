@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "catalogue/list_file_text.h"
+
 namespace brimlet::catalogue {
 
 namespace {
@@ -95,21 +97,18 @@ ConvertedListing ConvertListing(QByteArrayView rawListing, const QString& cabine
     QByteArray index = QByteArray::number(-1);
     int cabinetIndex = -1;
     qint64 lineNumber = 0;
-    const char* pos = rawListing.data();
-    const char* const end = pos + rawListing.size();
-    while (pos < end) {
+    // Lines end as a list file's do (CR LF, LF or a CR alone), so that no name written
+    // holds a CR the reader would take for a line end.
+    LineSplitter lines(rawListing);
+    QByteArrayView line;
+    for (;;) {
         ++lineNumber;
-        if (keepGoing && !keepGoing(lineNumber)) {
+        if (keepGoing && lines.position() < rawListing.size() && !keepGoing(lineNumber)) {
             result.complete = false;
             return result;
         }
-        const char* eol = static_cast<const char*>(std::memchr(pos, '\n', size_t(end - pos)));
-        if (!eol)
-            eol = end;
-        QByteArrayView line(pos, eol - pos);
-        pos = eol + 1;
-        if (line.endsWith('\r'))
-            line.chop(1);
+        if (!lines.next(line))
+            break;
         if (line.startsWith(kCabinetHeader)) {
             ++cabinetIndex;
             ++result.cabinets;

@@ -113,6 +113,19 @@ QString ErrorOccurred(const QString& description) {
     return Lines({QStringLiteral("An Error occurred: "), QString(), description});
 }
 
+QString NotEnoughMemory(qint64 entries, const QString& path) {
+    return Lines({QStringLiteral("Not enough memory to read ") + QString::number(entries) +
+                      QStringLiteral(" entries of"),
+                  UpperCase(path), QString(), QStringLiteral("The catalogue is left as it was.")});
+}
+
+QString OverlongListFileLine(const QString& path, qint64 line, qint64 longest) {
+    return Lines({QStringLiteral("The List File"), UpperCase(path),
+                  QStringLiteral("is not read: its line ") + QString::number(line) +
+                      QStringLiteral(" is longer than ") + QString::number(longest) +
+                      QStringLiteral(" bytes.")});
+}
+
 QString StartReadingNow() {
     return QStringLiteral("Start Reading Directory Now?");
 }

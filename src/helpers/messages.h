@@ -45,6 +45,10 @@ QString FilesWithoutCabinet(int count, const QString& firstName);
 // "The List File" / "The Directory Listing", the path, and why (e.g. "cannot be read:").
 QString FileProblem(const QString& what, const QString& path, const QString& why);
 QString ErrorOccurred(const QString& description);
+// A list file too large for the memory left, and one with a line far longer than any line
+// of a list file (`line` counts from 1, `longest` is the limit in bytes).
+QString NotEnoughMemory(qint64 entries, const QString& path);
+QString OverlongListFileLine(const QString& path, qint64 line, qint64 longest);
 
 // Confirmations.
 QString StartReadingNow();

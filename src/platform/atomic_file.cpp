@@ -13,7 +13,16 @@ bool ReplaceFileAtomically(const QString& nativePath, const QByteArray& bytes, Q
             *error = out.errorString();
         return false;
     }
-    if (out.write(bytes) != bytes.size() || out.size() != bytes.size()) {
+    // A short write sets no error; the rest is written again, and the write that then
+    // fails at once (a full disk) gives the system's reason.
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = out.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    if (written != bytes.size() || out.size() != bytes.size()) {
         if (error)
             *error = out.errorString();
         out.cancelWriting();

@@ -188,6 +188,12 @@ void CatalogueListView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Down:
             action = MoveDown;
             break;
+        case Qt::Key_Left:  // in a single column: the caret row, highlighted as by the others
+            action = MoveLeft;
+            break;
+        case Qt::Key_Right:
+            action = MoveRight;
+            break;
         case Qt::Key_Home:
             action = MoveHome;
             break;

@@ -6,7 +6,8 @@
 //
 // Simple selection: a click or Space toggles a row; the arrows move the caret only.
 // Extended selection: a click selects just that row, Shift extends a range from the anchor,
-// Ctrl toggles one row; the arrows move the caret and select it, Shift+arrows extend.
+// Ctrl toggles one row; the arrows, Home, End, Page Up and Page Down move the caret and
+// select the row they land on (also when the caret was there already), Shift extends.
 // Every change the user makes, and every change through setRowSelected(), is announced with
 // clicked(), as a list box runs its click handling; selectRange() announces nothing.
 

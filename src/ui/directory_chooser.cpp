@@ -10,6 +10,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
 #include "ui/disabled_look.h"
+#include "ui/list_keys.h"
 
 using brimlet::platform::DosDrives;
 
@@ -134,6 +135,8 @@ void DirectoryChooser::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QListWidget::keyPressEvent(event);
+    if (IsCaretMoveKey(*event))
+        HighlightCaretRow(*this);
 }
 
 void DirectoryChooser::changeEvent(QEvent* event) {

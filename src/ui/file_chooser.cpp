@@ -1,9 +1,12 @@
 #include "ui/file_chooser.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
+#include "ui/list_keys.h"
 
 using brimlet::platform::DosDrives;
 
@@ -74,6 +77,12 @@ void FileChooser::fill() {
     addItems(names);
     if (!keep.isEmpty())
         setFileName(keep);
+}
+
+void FileChooser::keyPressEvent(QKeyEvent* event) {
+    QListWidget::keyPressEvent(event);
+    if (IsCaretMoveKey(*event))
+        HighlightCaretRow(*this);
 }
 
 void FileChooser::focusInEvent(QFocusEvent* event) {

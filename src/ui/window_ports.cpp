@@ -142,9 +142,25 @@ catalogue::CatalogueModel& WindowPorts::fileCatalogue() {
     return activeFileView().catalogue();
 }
 
-void WindowPorts::setFileListsPainting(bool on) {
-    w_.fileList1->setUpdatesEnabled(on);
-    w_.fileList2->setUpdatesEnabled(on);
+void WindowPorts::setFileListShown(bool on) {
+    if (!on) {
+        CatalogueListView& list = activeFileView();
+        // The focus is taken off the list first: hiding a list with the focus would hand
+        // it to the next control (the file chooser would make Read the default button).
+        // The window's focus control counts, also while the progress window is active.
+        fileListHadFocus_ = w_.focusWidget() == &list;
+        if (fileListHadFocus_)
+            list.clearFocus();
+        fileListHidden_ = true;
+        list.hide();
+        return;
+    }
+    fileListHidden_ = false;
+    showFileList(selection_ ? selection_->SelectMode() : 1);
+    // The focus goes back to the list, unless the user has put it elsewhere meanwhile.
+    if (fileListHadFocus_ && !w_.focusWidget())
+        activeFileView().setFocus();
+    fileListHadFocus_ = false;
 }
 
 void WindowPorts::setCabinetListPainting(bool on) {
@@ -181,8 +197,13 @@ void WindowPorts::UpdateCatalogueCounts() {
 void WindowPorts::showFileList(int mode) {
     CatalogueListView& shown = mode == 2 ? *w_.fileList2 : *w_.fileList1;
     CatalogueListView& hidden = mode == 2 ? *w_.fileList1 : *w_.fileList2;
-    shown.show();
-    shown.raise();
+    // While a list file is read both stay hidden; the reading shows the active one after.
+    if (fileListHidden_) {
+        shown.hide();
+    } else {
+        shown.show();
+        shown.raise();
+    }
     hidden.hide();
     w_.li_files->setBuddy(&shown);
 }

@@ -74,7 +74,7 @@ public:
     // CatalogueWindow
     catalogue::CatalogueModel& cabinetCatalogue() override;
     catalogue::CatalogueModel& fileCatalogue() override;
-    void setFileListsPainting(bool on) override;
+    void setFileListShown(bool on) override;
     void setCabinetListPainting(bool on) override;
     void showCabinetFolder(const QString& folder) override;
     void UpdateCatalogueCounts() override;
@@ -98,6 +98,8 @@ private:
     SelectionListPort files1_;
     SelectionListPort files2_;
     QPointer<QWidget> focusBeforeJob_;
+    bool fileListHidden_ = false;    // hidden while a list file is read
+    bool fileListHadFocus_ = false;  // and it had the focus when it was hidden
 };
 
 }  // namespace brimlet::ui

@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -120,6 +121,7 @@ private slots:
     void sameNameBadData();
     void oddCabinets_data();
     void oddCabinets();
+    void listingOntoAFullDevice();
 };
 
 namespace {
@@ -421,4 +423,23 @@ void TestExtractFaults::oddCabinets() {
 }
 
 QTEST_GUILESS_MAIN(TestExtractFaults)
+// A listing that cannot be written (standard output on a full device) names where it was
+// to go and the system's reason.
+void TestExtractFaults::listingOntoAFullDevice() {
+    QTemporaryDir dir;
+    put(dir.path() + "/set.cab", buildCabinet(threeFiles()));
+    QProcess tool;
+    tool.setStandardOutputFile("/dev/full");
+    // Outside every drive: the path is shown as it is.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BRIMLET_DRIVES", "C=" + dir.path());
+    tool.setProcessEnvironment(env);
+    tool.start(toolPath(), {"/D", dir.path() + "/set.cab"});
+    QVERIFY(tool.waitForFinished(30'000));
+    QCOMPARE(tool.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardError()).trimmed(),
+             QString("brimlet-extract: cannot write the listing to /dev/full (No space left on "
+                     "device)"));
+}
+
 #include "test_extract_faults.moc"

@@ -1,6 +1,7 @@
 // The catalogue's rows: names kept as UTF-8 and sorted by a radix sort on ASCII-folded keys,
 // which must give exactly the order of a stable sort of the names' UTF-16 code units with
 // ASCII letters folded; the list-file text as UTF-8 and its lines parsed as bytes.
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <algorithm>
@@ -224,6 +225,49 @@ private slots:
         QCOMPARE(utf8, brimlet::catalogue::DecodeListFileText(bytes).toUtf8());
     }
 
+    // The lines of a text given in pieces: counted, and the first overlong one found, with
+    // CR LF, LF and a lone CR as line ends, a CR LF split between two pieces included.
+    void lineCensus_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qint64>("lines");
+        QTest::addColumn<qint64>("overlong");  // with a limit of 4 bytes
+        QTest::newRow("empty") << QByteArray() << qint64(0) << qint64(0);
+        QTest::newRow("LF") << QByteArray("ab\ncd\n") << qint64(2) << qint64(0);
+        QTest::newRow("CR LF") << QByteArray("ab\r\ncd\r\n") << qint64(2) << qint64(0);
+        QTest::newRow("CR") << QByteArray("ab\rcd\r") << qint64(2) << qint64(0);
+        QTest::newRow("lone CR in CR LF")
+            << QByteArray("ab\rcd\r\nef\r\n") << qint64(3) << qint64(0);
+        QTest::newRow("no final line end") << QByteArray("ab\r\ncd") << qint64(2) << qint64(0);
+        QTest::newRow("empty lines") << QByteArray("\r\n\n\r\r") << qint64(4) << qint64(0);
+        QTest::newRow("exactly the limit") << QByteArray("abcd\nabcd") << qint64(2) << qint64(0);
+        QTest::newRow("overlong second")
+            << QByteArray("ab\r\nabcde\r\nx\n") << qint64(3) << qint64(2);
+        QTest::newRow("overlong last, no end")
+            << QByteArray("a\rb\rabcdefgh") << qint64(3) << qint64(3);
+    }
+    void lineCensus() {
+        QFETCH(QByteArray, text);
+        QFETCH(qint64, lines);
+        QFETCH(qint64, overlong);
+        // Whole, and in every split into two pieces.
+        for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+            brimlet::catalogue::LineCensus census(4);
+            census.feed(QByteArrayView(text).first(cut));
+            census.feed(QByteArrayView(text).sliced(cut));
+            QCOMPARE(census.lines(), lines);
+            QCOMPARE(census.overlongLine(), overlong);
+        }
+        // The splitter sees the same lines.
+        brimlet::catalogue::LineSplitter split(text);
+        QByteArrayView line;
+        qint64 seen = 0;
+        while (split.next(line)) {
+            QVERIFY(!line.contains('\r') && !line.contains('\n'));
+            ++seen;
+        }
+        QCOMPARE(seen, lines);
+    }
+
     // Parsing the bytes gives the rows that parsing the decoded text gives.
     void bytesParseAsText_data() {
         QTest::addColumn<QByteArray>("body");
@@ -242,9 +286,9 @@ private slots:
         QStringList fileNames, cabinetNames;
         QList<qint32> values;
         const QString text = QString::fromUtf8(body);
-        for (QStringView line : QStringView(text).split(u'\n')) {
-            if (line.endsWith(u'\r'))
-                line.chop(1);
+        // CR LF, LF and a CR alone each end a line.
+        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+        for (QStringView line : QStringView(text).split(lineEnd)) {
             if (brimlet::catalogue::IsCabinetLine(line)) {
                 cabinetNames << brimlet::platform::UpperCase(line.mid(8));
             } else if (const qsizetype tab = line.indexOf(u'\t'); tab >= 0) {

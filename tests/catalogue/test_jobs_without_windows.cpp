@@ -110,7 +110,7 @@ class FakeLists : public catalogue::CatalogueWindow, public extraction::Selectio
 public:
     catalogue::CatalogueModel& cabinetCatalogue() override { return cabinets.model; }
     catalogue::CatalogueModel& fileCatalogue() override { return files.model; }
-    void setFileListsPainting(bool) override {}
+    void setFileListShown(bool) override {}
     void setCabinetListPainting(bool) override {}
     void showCabinetFolder(const QString& folder) override { cabinetFolder = folder; }
     void UpdateCatalogueCounts() override { ++countUpdates; }

@@ -126,6 +126,128 @@ private slots:
         QCOMPARE(reader_->CurrentCabinetPath, QString("C:\\MISSING\\NET_01.CAB"));
     }
 
+    // Every line end an editor may leave: CR LF, LF, a CR alone, a lone CR inside a CR LF
+    // file, no line end after the last line.
+    void lineEnds_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("cabinets");
+        const QStringList two{"a.txt", "b.txt"};
+        const QStringList set{"SET_01.CAB", "SET_02.CAB"};
+        QTest::newRow("CR LF") << QByteArray(
+                                      "00002 C:\\X.CAB\r\nCabinet SET_01.CAB\r\na.txt\t0\r\n"
+                                      "Cabinet SET_02.CAB\r\nb.txt\t1\r\n")
+                               << two << set;
+        QTest::newRow("LF") << QByteArray(
+                                   "00002 C:\\X.CAB\nCabinet SET_01.CAB\na.txt\t0\n"
+                                   "Cabinet SET_02.CAB\nb.txt\t1\n")
+                            << two << set;
+        QTest::newRow("CR") << QByteArray(
+                                   "00002 C:\\X.CAB\rCabinet SET_01.CAB\ra.txt\t0\r"
+                                   "Cabinet SET_02.CAB\rb.txt\t1\r")
+                            << two << set;
+        QTest::newRow("lone CR in CR LF")
+            << QByteArray(
+                   "00002 C:\\X.CAB\r\nCabinet SET_01.CAB\r\na.txt\t0\r"
+                   "Cabinet SET_02.CAB\r\nb.txt\t1\r\n")
+            << two << set;
+        QTest::newRow("mixed, CR CR LF") << QByteArray(
+                                                "00002 C:\\X.CAB\rCabinet SET_01.CAB\n"
+                                                "a.txt\t0\r\r\nCabinet SET_02.CAB\r\n"
+                                                "b.txt\t1\n")
+                                         << two << set;
+        QTest::newRow("no final line end")
+            << QByteArray(
+                   "00002 C:\\X.CAB\r\nCabinet SET_01.CAB\r\na.txt\t0\r\n"
+                   "Cabinet SET_02.CAB\r\nb.txt\t1")
+            << two << set;
+    }
+    void lineEnds() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, cabinets);
+        platform::MessageSeamScope seam([](const auto&) { return platform::MessageAnswer::Ok; });
+        reader_->ReadListFile(write("ends.caf", bytes), false);
+        QVERIFY(seam.shown().empty());
+        QCOMPARE(reader_->CurrentCabinetPath, QString("C:\\X.CAB"));
+        QCOMPARE(RowNames(*w_->fileList1), files);
+        QCOMPARE(RowValues(*w_->fileList1), QList<int>({0, 1}));
+        QCOMPARE(RowNames(*w_->cabinetList), cabinets);
+    }
+
+    // A line far longer than any list-file line: the read stops there, the box names the
+    // file and the line, and the catalogue (its cabinet path too) stays as it was.
+    void overlongLineKeepsTheCatalogue() {
+        reader_->ReadListFile(write("set.caf", entries(3)), false);
+        w_->fileList1->setRowSelected(1, true);
+        const QString path = write("long.ccf", "00002 C:\\OTHER\\A.CAB\rCabinet A.CAB\ra.txt\t0\r" +
+                                                   QByteArray(70000, 'x') + "\t0\rz.txt\t0\r");
+        platform::MessageSeamScope seam([](const auto&) { return platform::MessageAnswer::Ok; });
+        reader_->ReadListFile(path, false);
+        QCOMPARE(int(seam.shown().size()), 1);
+        QCOMPARE(seam.shown()[0].icon, platform::MessageIcon::Stop);
+        QCOMPARE(seam.shown()[0].text,
+                 QString("The List File\r\nC:\\LISTS\\LONG.CCF\r\n"
+                         "is not read: its line 4 is longer than 65536 bytes."));
+        QCOMPARE(RowNames(*w_->fileList1), QStringList({"f0.txt", "f1.txt", "f2.txt"}));
+        QVERIFY(w_->fileList1->isRowSelected(1));
+        QCOMPARE(RowNames(*w_->cabinetList), QStringList({"BIG.CAB"}));
+        QCOMPARE(reader_->CurrentCabinetPath, QString("C:\\DISKS\\BIG.CAB"));
+        QCOMPARE(w_->lb_selected->text(), QString("1 File selected"));
+        QVERIFY(w_->fileList1->isVisible() && w_->fileList1->isEnabled());
+    }
+
+    // While a list file is read the active file list is hidden (the old rows are not left
+    // on the screen), and shown again afterwards with the focus on it as before; nothing
+    // else gets the focus in between (the file chooser would make Read the default).
+    void fileListHiddenDuringARead_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<int>("count");  // more than 250: with the progress window
+        QTest::newRow("simple, focused") << 1 << true << 2000;
+        QTest::newRow("extended, focused") << 2 << true << 2000;
+        QTest::newRow("simple, focus elsewhere") << 1 << false << 2000;
+        QTest::newRow("extended, focused, no progress window") << 2 << true << 200;
+    }
+    void fileListHiddenDuringARead() {
+        QFETCH(int, mode);
+        QFETCH(bool, focused);
+        QFETCH(int, count);
+        sel_->SetSelectMode(mode);
+        ui::CatalogueListView* list = mode == 2 ? w_->fileList2 : w_->fileList1;
+        reader_->ReadListFile(write("set.caf", entries(3)), false);
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_));
+        QWidget* focus = focused ? static_cast<QWidget*>(list) : w_->cabinetList;
+        focus->setFocus();
+        QCOMPARE(QApplication::focusWidget(), focus);
+        QPushButton* defaultButton = w_->extractButton;
+        w_->setDefaultButton(defaultButton);
+
+        bool sawHidden = false;
+        QWidget* focusDuring = nullptr;
+        // The cabinet list is emptied once the file list has been hidden.
+        const auto connection =
+            connect(&w_->cabinetList->catalogue(), &QAbstractItemModel::modelReset, this, [&] {
+                if (w_->cabinetList->rows().empty()) {
+                    sawHidden = !list->isVisible() && !w_->fileList1->isVisible() &&
+                                !w_->fileList2->isVisible();
+                    focusDuring = w_->focusWidget();
+                }
+            });
+        reader_->ReadListFile(write("big.ccf", entries(count)), false);
+        disconnect(connection);
+        QVERIFY(sawHidden);
+        QCOMPARE(focusDuring, focused ? static_cast<QWidget*>(nullptr) : focus);
+        QVERIFY(list->isVisible());
+        QVERIFY(!(mode == 2 ? w_->fileList1 : w_->fileList2)->isVisible());
+        QCOMPARE(list->rows().size(), count);
+        QCOMPARE(w_->focusWidget(), focus);
+        if (count <= 250)  // no other window took the activation meanwhile
+            QCOMPARE(QApplication::focusWidget(), focus);
+        QCOMPARE(w_->defaultButton(), defaultButton);
+    }
+
     void headerOnly() {
         reader_->ReadListFile(write("set.caf", "00003 C:\\DISKS\\SET_01.CAB\r\n"), false);
         reader_->ReadListFile(write("empty.ccf", "00000 C:\\DISKS\\X.CAB\r\n"), false);
@@ -283,6 +405,33 @@ private slots:
         w_->bt_readdir->click();
         QCOMPARE(int(seam.shown().size()), 1);
         QCOMPARE(RowNames(*w_->cabinetList), QStringList({"SET_01.CAB"}));
+    }
+
+    // Alt+A puts the focus frame on the first list file without highlighting it; Home
+    // highlights it, as in a list box, and Read reads it.
+    void homeChoosesTheFirstListFile() {
+        write("a_first.ccf", "00001 C:\\DISKS\\FIRST.CAB\r\nCabinet FIRST.CAB\r\na.txt\t0\r\n");
+        w_->fileType->addItems({"Cabinet File", "Cabinet Listfile"});
+        w_->fileType->setCurrentIndex(1);
+        QVERIFY(w_->listDir->setPath("C:\\LISTS"));
+        w_->fileChooser->setPath("C:\\LISTS");
+        w_->fileChooser->clearSelection();
+        w_->fileChooser->setCurrentItem(nullptr);
+        w_->fileChooser->setEnabled(true);
+        w_->fi_q->setEnabled(true);
+        w_->bt_readdir->setEnabled(true);
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_));
+        QTest::keyClick(w_, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), w_->fileChooser);
+        QCOMPARE(w_->fileChooser->currentRow(), 0);
+        QCOMPARE(w_->fileChooser->fileName(), QString());
+        QTest::keyClick(w_->fileChooser, Qt::Key_Home);
+        QCOMPARE(w_->fileChooser->fileName(), QString("a_first.ccf"));
+        platform::MessageSeamScope seam([](const auto&) { return platform::MessageAnswer::Ok; });
+        w_->bt_readdir->click();
+        QVERIFY(seam.shown().empty());
+        QCOMPARE(RowNames(*w_->cabinetList), QStringList({"FIRST.CAB"}));
     }
 
     void leadingNumber() {

@@ -108,6 +108,19 @@ private slots:
                                           "setup.dll\t1\r\n"));
     }
 
+    // A CR alone ends a line as it does in a list file: no name of the list holds a CR that
+    // the reader would split.
+    void loneCarriageReturns() {
+        const QByteArray raw = " Cabinet A.CAB\r" + fileLine("a.txt") + "\r" + fileLine("b.txt") +
+                               "\r\r\n" + fileLine("c.txt");
+        const ConvertedListing got = ConvertListing(raw, "C:\\A.CAB");
+        QCOMPARE(got.listFile, QByteArray("00003 C:\\A.CAB\r\n"
+                                          "Cabinet A.CAB\r\n"
+                                          "a.txt\t0\r\n"
+                                          "b.txt\t0\r\n"
+                                          "c.txt\t0\r\n"));
+    }
+
     void filesBeforeTheFirstCabinet() {
         const QByteArray raw = fileLine("orphan.txt") + "\n Cabinet A.CAB\n" + fileLine("b.txt");
         const ConvertedListing got = ConvertListing(raw, "C:\\A.CAB");

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <string>
 
 #include "catalogue/catalogue_rows.h"
@@ -22,10 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(text.size() <= bytes.size(), "%lld characters from %lld bytes",
                qlonglong(text.size()), qlonglong(bytes.size()));
 
-    const qsizetype headerEnd = text.indexOf(u'\n');
-    QStringView header = QStringView(text).left(headerEnd < 0 ? text.size() : headerEnd);
-    if (header.endsWith(u'\r'))
-        header.chop(1);
+    // The header line ends at the first CR or LF (CR LF counts as one line end).
+    qsizetype headerEnd = 0;
+    while (headerEnd < text.size() && text[headerEnd] != u'\n' && text[headerEnd] != u'\r')
+        ++headerEnd;
+    QStringView header = QStringView(text).left(headerEnd);
     const ListFileHeader parsed = ParseListFileHeader(header);
     FUZZ_CHECK(parsed.entryCount >= -99999 && parsed.entryCount <= 99999,
                "a five-character count read as %lld", qlonglong(parsed.entryCount));
@@ -36,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CatalogueRows files;
     CatalogueRows cabinets;
     files.reserve(qMax<qint64>(parsed.entryCount, 0), text.size());
-    const qsizetype bodyStart = headerEnd < 0 ? text.size() : headerEnd + 1;
+    const qsizetype bodyStart =
+        std::min(text.size(), headerEnd + (text.mid(headerEnd, 2) == u"\r\n" ? 2 : 1));
     qint64 lastLine = -1;
     const bool complete = ParseListFileBody(text, bodyStart, files, cabinets, [&](qint64 line) {
         FUZZ_CHECK(line >= lastLine, "line count went back from %lld to %lld", qlonglong(lastLine),
@@ -49,18 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Count what the body holds, line by line, the way the format defines the two kinds.
     qint64 cabinetLines = 0;
     qint64 fileLines = 0;
+    // Lines end with CR LF, LF or a CR alone.
     for (qsizetype pos = bodyStart; pos < text.size();) {
-        qsizetype eol = text.indexOf(u'\n', pos);
-        if (eol < 0)
-            eol = text.size();
+        qsizetype eol = pos;
+        while (eol < text.size() && text[eol] != u'\n' && text[eol] != u'\r')
+            ++eol;
         QStringView line = QStringView(text).mid(pos, eol - pos);
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+        pos = eol + (eol + 1 < text.size() && text[eol] == u'\r' && text[eol + 1] == u'\n' ? 2 : 1);
         if (IsCabinetLine(line))
             ++cabinetLines;
         else if (line.contains(u'\t'))
             ++fileLines;
-        pos = eol + 1;
     }
     FUZZ_CHECK(cabinets.size() == cabinetLines, "%d cabinet rows for %lld cabinet lines",
                cabinets.size(), qlonglong(cabinetLines));
@@ -70,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(cabinets.value(i) == i, "cabinet row %d numbered %d", i, cabinets.value(i));
         const QString name = cabinets.text(i);
         FUZZ_CHECK(brimlet::platform::UpperCase(name) == name, "cabinet name not in upper case");
-        FUZZ_CHECK(!name.contains(u'\n'), "cabinet name with a line break");
+        FUZZ_CHECK(!name.contains(u'\n') && !name.contains(u'\r'),
+                   "cabinet name with a line break");
     }
 
     // Sorted on names with ASCII letters folded to lower case, compared by UTF-16 units.
@@ -84,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(files.size() == fileLines, "sorting changed the row count");
     for (int i = 0; i < files.size(); ++i) {
         const QString name = files.text(i);
-        FUZZ_CHECK(!name.contains(u'\n') && !name.contains(u'\t'),
+        FUZZ_CHECK(!name.contains(u'\n') && !name.contains(u'\r') && !name.contains(u'\t'),
                    "file name with a line break or TAB");
         if (i > 0) {
             FUZZ_CHECK(folded(files.text(i - 1)) <= folded(name), "rows %d and %d out of order",

@@ -47,15 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qint64 entries = 0;
     int cabinets = 0;
     qint64 rawLines = 0;
+    // Lines end with CR LF, LF or a CR alone.
     for (qsizetype pos = 0; pos < raw.size();) {
-        qsizetype eol = raw.indexOf('\n', pos);
-        if (eol < 0)
-            eol = raw.size();
+        qsizetype eol = pos;
+        while (eol < raw.size() && raw[eol] != '\n' && raw[eol] != '\r')
+            ++eol;
         QByteArrayView line = raw.sliced(pos, eol - pos);
-        pos = eol + 1;
+        pos = eol + (eol + 1 < raw.size() && raw[eol] == '\r' && raw[eol + 1] == '\n' ? 2 : 1);
         ++rawLines;
-        if (line.endsWith('\r'))
-            line.chop(1);
         QByteArray expected;
         if (line.startsWith(" Cabinet")) {
             expected = "Cabinet " +

@@ -6,6 +6,7 @@
 // name of an entry that failed keeps its bytes, and the window is back in use.
 //
 // The file-system faults need mount(2) (root); where it is refused they are skipped.
+#include <QProcess>
 #include <QtTest>
 
 #include <sys/mount.h>
@@ -241,38 +242,106 @@ private slots:
         QCOMPARE(ReadBytes(lists / "set.caf"), before);
     }
 
+    // A full disk in the list-file folder: while the tool writes its listing, and after it,
+    // when the list file is written. The box names the file and gives the system's reason;
+    // the catalogue stays as it was and nothing is left behind.
+    void listingOntoAFullDisk_data() {
+        QTest::addColumn<bool>("listingFits");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the listing does not fit")
+            << false
+            << "failed:\r\n\r\nbrimlet-extract: cannot write the listing to C:\\LISTS\\BIG.CAL "
+               "(No space left on device)";
+        QTest::newRow("the list file does not fit")
+            << true
+            << "The List File\r\nC:\\LISTS\\BIG.CAF\r\ncannot be created:\r\n"
+               "No space left on device";
+    }
+    void listingOntoAFullDisk() {
+        QFETCH(bool, listingFits);
+        QFETCH(QString, expected);
+        // Long names: the raw listing takes several pages, the list file more than one.
+        CabinetSet set{"Disks", {"big.cab"}, {}};
+        for (int i = 0; i < 200; ++i)
+            set.entries.push_back(
+                {"a_rather_long_name_of_an_entry_in_a_cabinet_number_" + std::to_string(i) + ".txt",
+                 "x", 0});
+        f_->write(set);
+        f_->load(set);
+        // The raw listing's size, from the tool itself.
+        QProcess tool;
+        tool.start(BRIMLET_EXTRACT_TOOL, {"/A", "/D", "C:\\Disks\\big.cab"});
+        QVERIFY(tool.waitForFinished(30'000));
+        const qint64 listingPages = (tool.readAllStandardOutput().size() + 4095) / 4096;
+        QVERIFY(listingPages >= 3);
+        // Room for the batch file and the listing, or for the batch file alone.
+        const QByteArray size =
+            "size=" + QByteArray::number(4 * (listingFits ? listingPages + 1 : 1)) + "k";
+        const fs::path lists = f_->c() / "lists";
+        fs::remove_all(lists);
+        fs::create_directories(lists);
+        if (const QString why = mounts_.tmpfs(lists, size.constData()); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        f_->chooseCabinetForListing("C:\\Disks", "big.cab");
+        platform::MessageSeamScope messages(answerOk());
+
+        f_->creator().CreateListFile();
+
+        checkBackInUse();
+        QCOMPARE(messages.shown().size(), size_t(1));
+        QVERIFY(messages.shown()[0].icon == platform::MessageIcon::Stop);
+        QVERIFY2(messages.shown()[0].text.contains(expected), qPrintable(messages.shown()[0].text));
+        QCOMPARE(f_->selection().ActiveFileList().rows().size(), 200);
+        QVERIFY(Fixture::filesBelow(lists).empty());
+    }
+
     // List files that are not what they should be: read without a crash, every line that is
-    // a line read, the window in use.
+    // a line read, the window in use. A line far longer than any list-file line stops the
+    // read before the file is taken into memory: the user is told which line of which file,
+    // and the catalogue stays as it was.
     void oddListFiles_data() {
         QTest::addColumn<QByteArray>("body");  // after the header line
         QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("stop");  // what the stop box says, if there is one
         QTest::newRow("NUL byte in a name")
             << QByteArray("Cabinet SET_01.CAB\r\nrea\0dme.txt\t0\r\nsetup.inf\t0\r\n", 48)
-            << QStringList{QString::fromLatin1("rea\0dme.txt", 11), "setup.inf"};
+            << QStringList{QString::fromLatin1("rea\0dme.txt", 11), "setup.inf"} << QString();
         QTest::newRow("line cut in the middle")
             << QByteArray("Cabinet SET_01.CAB\r\nreadme.txt\t0\r\nsetup.i")
-            << QStringList{"readme.txt"};
+            << QStringList{"readme.txt"} << QString();
+        const QString stop =
+            "The List File\r\nC:\\LISTS\\ODD.CCF\r\nis not read: its line 4 "
+            "is longer than 65536 bytes.";
         QTest::newRow("10 MB line") << QByteArray("Cabinet SET_01.CAB\r\nreadme.txt\t0\r\n") +
                                            QByteArray(10 << 20, 'x') + "\r\nsetup.inf\t0\r\n"
-                                    << QStringList{"readme.txt", "setup.inf"};
+                                    << QStringList{"readme.txt", "setup.inf"} << stop;
         QTest::newRow("10 MB name") << QByteArray("Cabinet SET_01.CAB\r\nreadme.txt\t0\r\n") +
                                            QByteArray(10 << 20, 'y') + "\t0\r\n"
-                                    << QStringList{"readme.txt", QString(10 << 20, 'y')};
+                                    << QStringList{"readme.txt", "setup.inf"} << stop;
     }
     void oddListFiles() {
         QFETCH(QByteArray, body);
         QFETCH(QStringList, rows);
+        QFETCH(QString, stop);
         const CabinetSet set{"Disks",
                              {"set_01.cab"},
                              {{"readme.txt", "Read me first.\r\n", 0}, {"setup.inf", "[s]", 0}}};
         f_->write(set);
         f_->load(set);
+        const QString cabinetPath = f_->reader().CurrentCabinetPath;
         std::ofstream(f_->c() / "lists" / "odd.ccf", std::ios::binary)
-            << "00002 C:\\DISKS\\SET_01.CAB\r\n"
+            << (stop.isEmpty() ? "00002 C:\\DISKS\\SET_01.CAB\r\n"
+                               : "00002 C:\\ELSEWHERE\\SET_01.CAB\r\n")
             << body.toStdString();
         platform::MessageSeamScope messages(answerOk());
         f_->reader().ReadListFile("C:\\LISTS\\ODD.CCF", false);
-        QVERIFY(messages.shown().empty());
+        if (stop.isEmpty()) {
+            QVERIFY(messages.shown().empty());
+        } else {
+            QCOMPARE(messages.shown().size(), size_t(1));
+            QCOMPARE(messages.shown()[0].text, stop);
+            QCOMPARE(f_->reader().CurrentCabinetPath, cabinetPath);
+        }
         QStringList got;
         const auto& list = f_->selection().ActiveFileList().rows();
         for (int i = 0; i < list.size(); ++i)
@@ -280,20 +349,19 @@ private slots:
         QCOMPARE(got.size(), rows.size());
         QCOMPARE(got, rows);
         checkBackInUse();
+        if (!stop.isEmpty())
+            return;
 
         // Extracting the odd row alone: the user is told (a name with a NUL cannot go on a
-        // command line; a name the cabinet does not store means the list file no longer
-        // fits the cabinet), nothing is written, the row stays selected.
+        // command line), nothing is written, the row stays selected.
         const int odd = rows.size() > 1 && rows[0] != "readme.txt" ? 0 : 1;
         if (rows.size() < 2 || rows[odd] == "setup.inf")
             return;
         f_->selection().ActiveFileList().setRowSelected(odd, true);
-        const bool tooLong = rows[odd].size() > 1000;
         f_->job().StartExtraction();
         checkBackInUse();
         QCOMPARE(messages.shown().size(), size_t(1));
-        QVERIFY2(messages.shown()[0].text.contains(
-                     tooLong ? "has changed since the List File was made" : "REA<NUL>DME.TXT"),
+        QVERIFY2(messages.shown()[0].text.contains("REA<NUL>DME.TXT"),
                  qPrintable(messages.shown()[0].text));
         QVERIFY(Fixture::filesBelow(out()).empty());
         QCOMPARE(f_->selectedRows(), std::vector<int>{odd});

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 
 #include "platform/dos_drives.h"
 #include "support/app_fixture.h"
+#include "ui/catalogue_list_view.h"
 #include "ui/directory_chooser.h"
 #include "ui/drive_chooser.h"
 #include "ui/file_chooser.h"
@@ -23,6 +25,21 @@ QStringList texts(const QListWidget& list) {
     QStringList out;
     for (int i = 0; i < list.count(); ++i)
         out << list.item(i)->text().trimmed();
+    return out;
+}
+
+// The rows highlighted in a chooser or a catalogue list.
+QList<int> highlighted(QAbstractItemView& view) {
+    QList<int> out;
+    if (auto* list = qobject_cast<CatalogueListView*>(&view)) {
+        for (int i = 0; i < list->rows().size(); ++i) {
+            if (list->isRowSelected(i))
+                out << i;
+        }
+        return out;
+    }
+    for (const QModelIndex& index : view.selectionModel()->selectedIndexes())
+        out << index.row();
     return out;
 }
 
@@ -127,6 +144,85 @@ private slots:
         chooser.setPath("c:\\cabs");
         // No hidden file, no folder, no special file, whatever its name.
         QCOMPARE(texts(chooser), files);
+    }
+
+    // Home, End, Page Up, Page Down and the arrows highlight the row they land on, as in a
+    // list box, also when the caret is on that row already: the focus frame alone on the
+    // first row (as the list shows it when it gets the focus) and Home, or the last row and
+    // End. A list of simple selection (the catalogue's first) moves only its caret.
+    void caretKeysAtTheEnds_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("atLast");  // the caret on the last row, else on the first
+        QTest::addColumn<bool>("highlights");
+        const std::pair<const char*, bool> lists[] = {{"file chooser", true},
+                                                      {"directory chooser", true},
+                                                      {"catalogue, extended", true},
+                                                      {"catalogue, simple", false}};
+        const std::pair<const char*, int> firstKeys[] = {{"Home", Qt::Key_Home},
+                                                         {"Up", Qt::Key_Up},
+                                                         {"PgUp", Qt::Key_PageUp},
+                                                         {"Left", Qt::Key_Left}};
+        const std::pair<const char*, int> lastKeys[] = {{"End", Qt::Key_End},
+                                                        {"Down", Qt::Key_Down},
+                                                        {"PgDn", Qt::Key_PageDown},
+                                                        {"Right", Qt::Key_Right}};
+        for (const auto& [list, highlights] : lists) {
+            for (const auto& [name, key] : firstKeys) {
+                QTest::addRow("%s, %s on the first row", list, name)
+                    << list << key << false << highlights;
+            }
+            for (const auto& [name, key] : lastKeys) {
+                QTest::addRow("%s, %s on the last row", list, name)
+                    << list << key << true << highlights;
+            }
+        }
+    }
+    void caretKeysAtTheEnds() {
+        QFETCH(QString, list);
+        QFETCH(int, key);
+        QFETCH(bool, atLast);
+        QFETCH(bool, highlights);
+        FileChooser files;
+        DirectoryChooser dirs;
+        CatalogueListView extended(CatalogueListView::Selection::Extended);
+        CatalogueListView simple(CatalogueListView::Selection::Simple);
+        for (CatalogueListView* view : {&extended, &simple}) {
+            view->catalogue().beginBulkChange();
+            for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+                view->rows().append(QString::fromLatin1(name), 0);
+            view->catalogue().endBulkChange();
+        }
+        files.setPattern("*.*");
+        files.setPath("C:\\Cabs");
+        QVERIFY(dirs.setPath("C:\\Cabs"));
+        const std::map<QString, QAbstractItemView*> views{{"file chooser", &files},
+                                                          {"directory chooser", &dirs},
+                                                          {"catalogue, extended", &extended},
+                                                          {"catalogue, simple", &simple}};
+        QAbstractItemView* view = views.at(list);
+        const int rows = view->model()->rowCount();
+        QCOMPARE(rows, 5);
+        view->resize(200, 400);
+        view->show();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view));
+        // The focus frame alone: nothing highlighted.
+        view->clearSelection();
+        view->setFocus(Qt::TabFocusReason);
+        const int caret = atLast ? rows - 1 : 0;
+        view->selectionModel()->setCurrentIndex(view->model()->index(caret, 0),
+                                                QItemSelectionModel::NoUpdate);
+        QCOMPARE(highlighted(*view), QList<int>());
+
+        QTest::keyClick(view, Qt::Key(key));
+
+        QCOMPARE(view->currentIndex().row(), caret);
+        QCOMPARE(highlighted(*view), highlights ? QList<int>{caret} : QList<int>());
+        if (view == &files)  // Read takes the highlighted file
+            QCOMPARE(files.fileName(), files.item(caret)->text());
+        if (view == &dirs)  // a key moves the highlight, it opens nothing
+            QCOMPARE(dirs.path(), QString("C:\\Cabs"));
     }
 
     void fileChooserNotifies() {

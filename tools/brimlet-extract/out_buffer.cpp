@@ -27,6 +27,7 @@ bool OutBuffer::flush() {
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
+            error_ = w < 0 ? errno : 0;
             failed_ = true;
             break;
         }

@@ -23,12 +23,15 @@ public:
     }
     bool flush();
     bool failed() const { return failed_; }
+    // The errno of the write that failed (0 for a write that wrote nothing).
+    int error() const { return error_; }
 
 private:
     int fd_;
     std::vector<char> buf_;
     size_t used_ = 0;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 }  // namespace brimlet::tool

@@ -1,12 +1,41 @@
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "cabinet_set.h"
 #include "listing.h"
 #include "name_match.h"
 #include "name_text.h"
+#include "platform/drive_map.h"
 #include "runs.h"
 
 namespace brimlet::tool {
+
+namespace {
+
+// Where standard output goes, for a message: the file in DOS form where the drive map has
+// it, else its own path, else "standard output" (a pipe, a terminal).
+std::string standardOutputName() {
+    std::error_code failed;
+    const std::filesystem::path target =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(STDOUT_FILENO), failed);
+    if (failed || !target.is_absolute())
+        return "standard output";
+    if (auto dos = drives::DriveMap::fromEnvironment().toDos(target))
+        return drives::asciiUpper(*dos);
+    return target.string();
+}
+
+// Why a write failed: the system's text (a write that wrote nothing sets none).
+std::string writeFailure(int error) {
+    return error != 0 ? std::strerror(error) : "the system wrote nothing";
+}
+
+}  // namespace
 
 int runList(const Options& options, Reporter& report) {
     Decompressor cabd;
@@ -63,8 +92,10 @@ int runList(const Options& options, Reporter& report) {
         }
         listing.endCabinet();
     }
-    if (!out.flush())
-        report.error("cannot write the listing");
+    if (!out.flush()) {
+        report.error("cannot write the listing to " + standardOutputName() + " (" +
+                     writeFailure(out.error()) + ")");
+    }
     for (const std::string& name : matcher.unmatched()) {
         report.error(name + ": no matching file in " + set.front().diskName);
     }
