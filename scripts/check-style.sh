@@ -19,7 +19,7 @@ mapfile -t sources < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tools/*.cpp' 'tool
 # The layers, from the ground up: each may include its own headers and those of the layers
 # before it in this list. Every layer includes from the one root src/, so the compiler would
 # take an include of a layer above; this check is the wall.
-layers=(platform helpers catalogue extraction ui app)
+layers=(platform gui helpers catalogue extraction ui app)
 walls=$(printf '%s\n' "${sources[@]}" | xargs awk -v order="${layers[*]}" '
     BEGIN { n = split(order, names, " "); for (i = 1; i <= n; i++) rank[names[i]] = i }
     /^[ \t]*#[ \t]*include[ \t]*["<]/ {
