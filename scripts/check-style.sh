@@ -3,8 +3,8 @@
 #   layer walls   a file of src/LAYER/ includes headers of its own layer and of the layers
 #                 below it only (the order is written once, below), and no include anywhere
 #                 climbs out of its folder with "../";
-#   clang-format  every C++ file under src/, tools/, tests/, bench/ and examples/ is as the
-#                 root .clang-format formats it;
+#   clang-format  every C++ file under src/, tools/, lib/, tests/, bench/ and examples/ is
+#                 as the root .clang-format formats it;
 #   clang-tidy    the checks of the root .clang-tidy (bugprone-*, performance-*) find nothing
 #                 in src/ and tools/ (needs BUILD/compile_commands.json).
 # Usage: scripts/check-style.sh [BUILD]   (default: build). Exit status 1 when anything is
@@ -15,7 +15,7 @@ build=${1:-build}
 status=0
 
 mapfile -t sources < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tools/*.cpp' 'tools/*.h' \
-    'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'examples/*.cpp')
+    'lib/*.cpp' 'lib/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'examples/*.cpp')
 # The layers, from the ground up: each may include its own headers and those of the layers
 # before it in this list. Every layer includes from the one root src/, so the compiler would
 # take an include of a layer above; this check is the wall.

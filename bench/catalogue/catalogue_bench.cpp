@@ -30,12 +30,12 @@
 
 #include "app/main_controller.h"
 #include "app/main_window_life.h"
+#include "cabwriter/cab_writer.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/file_selection.h"
 #include "gui/message_seam.h"
 #include "helpers/process_values.h"
 #include "platform/dos_drives.h"
-#include "support/cab_writer.h"
 #include "ui/accessibility.h"
 #include "ui/file_chooser.h"
 #include "ui/main_window.h"

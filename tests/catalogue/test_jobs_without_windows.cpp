@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 
+#include "cabwriter/cab_writer.h"
 #include "catalogue/catalogue_model.h"
 #include "catalogue/catalogue_window.h"
 #include "catalogue/job_scope.h"
@@ -22,7 +23,6 @@
 #include "gui/screen_pointer.h"
 #include "helpers/process_values.h"
 #include "support/app_fixture.h"
-#include "support/cab_writer.h"
 #include "support/test_files.h"
 
 using namespace brimlet;
