@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The project's own code against its style and its static checks:
 #   layer walls   a file of src/LAYER/ includes headers of its own layer and of the layers
-#                 below it only (the order is written once, below), and no include anywhere
-#                 climbs out of its folder with "../";
+#                 below it only (the order is written once, below), tools/ of platform/
+#                 only, lib/ of no layer, and no include anywhere climbs out of its folder
+#                 with "../";
 #   clang-format  every C++ file under src/, tools/, lib/, tests/, bench/ and examples/ is
 #                 as the root .clang-format formats it;
 #   clang-tidy    the checks of the root .clang-tidy (bugprone-*, performance-*) find nothing
@@ -17,8 +18,9 @@ status=0
 mapfile -t sources < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tools/*.cpp' 'tools/*.h' \
     'lib/*.cpp' 'lib/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'examples/*.cpp')
 # The layers, from the ground up: each may include its own headers and those of the layers
-# before it in this list. Every layer includes from the one root src/, so the compiler would
-# take an include of a layer above; this check is the wall.
+# before it in this list; brimlet-extract (tools/) shares the drive map and platform/ headers
+# only, and the libraries in lib/ use no layer. Every layer includes from the one root src/,
+# so the compiler would take an include of a layer above: this check is the wall.
 layers=(platform gui helpers catalogue extraction ui app)
 walls=$(printf '%s\n' "${sources[@]}" | xargs awk -v order="${layers[*]}" '
     BEGIN { n = split(order, names, " "); for (i = 1; i <= n; i++) rank[names[i]] = i }
@@ -31,8 +33,14 @@ walls=$(printf '%s\n' "${sources[@]}" | xargs awk -v order="${layers[*]}" '
         }
         split(FILENAME, own, "/")
         split(path, used, "/")
-        if (own[1] == "src" && (own[2] in rank) && (used[1] in rank) && rank[used[1]] > rank[own[2]])
+        if (!(used[1] in rank))
+            next
+        if (own[1] == "src" && (own[2] in rank) && rank[used[1]] > rank[own[2]])
             print FILENAME ":" FNR ": " own[2] " includes " path " of a layer above it"
+        else if (own[1] == "tools" && used[1] != "platform")
+            print FILENAME ":" FNR ": includes " path " (a tool shares platform/ only)"
+        else if (own[1] == "lib")
+            print FILENAME ":" FNR ": includes " path " (a library uses no layer)"
     }')
 if [ -n "$walls" ]; then
     echo "$walls"
