@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "support/cab_writer.h"
+#include "cabwriter/cab_writer.h"
 
 using namespace cabwriter;
 namespace fs = std::filesystem;

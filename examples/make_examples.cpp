@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "support/cab_writer.h"
+#include "cabwriter/cab_writer.h"
 
 namespace {
 

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The project's own code against its style and its static checks:
-#   clang-format  every C++ file under src/, tools/, tests/, bench/ and examples/ is as the
-#                 root .clang-format formats it;
+#   layer walls   a file of src/LAYER/ includes headers of its own layer and of the layers
+#                 below it only (the order is written once, below), tools/ of platform/
+#                 only, lib/ of no layer, and no include anywhere climbs out of its folder
+#                 with "../";
+#   clang-format  every C++ file under src/, tools/, lib/, tests/, bench/ and examples/ is
+#                 as the root .clang-format formats it;
 #   clang-tidy    the checks of the root .clang-tidy (bugprone-*, performance-*) find nothing
 #                 in src/ and tools/ (needs BUILD/compile_commands.json).
 # Usage: scripts/check-style.sh [BUILD]   (default: build). Exit status 1 when anything is
@@ -12,7 +16,39 @@ build=${1:-build}
 status=0
 
 mapfile -t sources < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tools/*.cpp' 'tools/*.h' \
-    'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'examples/*.cpp')
+    'lib/*.cpp' 'lib/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'examples/*.cpp')
+# The layers, from the ground up: each may include its own headers and those of the layers
+# before it in this list; brimlet-extract (tools/) shares the drive map and platform/ headers
+# only, and the libraries in lib/ use no layer. Every layer includes from the one root src/,
+# so the compiler would take an include of a layer above: this check is the wall.
+layers=(platform gui helpers catalogue extraction ui app)
+walls=$(printf '%s\n' "${sources[@]}" | xargs awk -v order="${layers[*]}" '
+    BEGIN { n = split(order, names, " "); for (i = 1; i <= n; i++) rank[names[i]] = i }
+    /^[ \t]*#[ \t]*include[ \t]*["<]/ {
+        match($0, /["<][^">]*[">]/)
+        path = substr($0, RSTART + 1, RLENGTH - 2)
+        if (path ~ /(^|\/)\.\.\//) {
+            print FILENAME ":" FNR ": includes " path " (climbs out with ../)"
+            next
+        }
+        split(FILENAME, own, "/")
+        split(path, used, "/")
+        if (!(used[1] in rank))
+            next
+        if (own[1] == "src" && (own[2] in rank) && rank[used[1]] > rank[own[2]])
+            print FILENAME ":" FNR ": " own[2] " includes " path " of a layer above it"
+        else if (own[1] == "tools" && used[1] != "platform")
+            print FILENAME ":" FNR ": includes " path " (a tool shares platform/ only)"
+        else if (own[1] == "lib")
+            print FILENAME ":" FNR ": includes " path " (a library uses no layer)"
+    }')
+if [ -n "$walls" ]; then
+    echo "$walls"
+    echo "layer walls: the includes above climb out with ../ or reach a layer above their own"
+    echo "(the layers from the ground up: ${layers[*]})"
+    status=1
+fi
+
 if ! clang-format --dry-run --Werror "${sources[@]}"; then
     echo "clang-format: the files above differ from their formatted form (clang-format -i FILE)"
     status=1
@@ -45,5 +81,5 @@ elif [ "$tidy_status" != 0 ]; then
     echo "clang-tidy: failed to run (status $tidy_status) without reporting a finding"
     status=1
 fi
-[ $status = 0 ] && echo "style: clang-format and clang-tidy clean (${#sources[@]} files formatted, ${#units[@]} units checked)"
+[ $status = 0 ] && echo "style: layer walls kept, clang-format and clang-tidy clean (${#sources[@]} files formatted, ${#units[@]} units checked)"
 exit $status

@@ -10,10 +10,10 @@
 #include <optional>
 
 #include "catalogue/job_scope.h"
+#include "gui/message_seam.h"
 #include "helpers/process_values.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
-#include "platform/message_seam.h"
 #include "platform/single_instance.h"
 #include "ui/main_window.h"
 

@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "platform/screen_pointer.h"
+#include "gui/screen_pointer.h"
 
 namespace brimlet::catalogue {
 

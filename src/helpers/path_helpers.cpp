@@ -1,10 +1,10 @@
 #include "helpers/path_helpers.h"
 
+#include "gui/message_seam.h"
 #include "helpers/messages.h"
 #include "helpers/process_values.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
-#include "platform/message_seam.h"
 
 using brimlet::platform::DosDrives;
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
+#include "gui/message_seam.h"
 #include "helpers/process_values.h"
-#include "platform/message_seam.h"
 #include "ui/about_texts.h"
 #include "ui/app_icon.h"
 #include "ui/design_font.h"

@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "gui/message_seam.h"
 #include "helpers/process_values.h"
-#include "platform/message_seam.h"
 #include "ui/design_font.h"
 #include "ui/file_chooser.h"
 #include "ui/frame_painter.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "cabwriter/cab_writer.h"
 #include "platform/dos_drives.h"
-#include "support/cab_writer.h"
 
 namespace outside_test {
 

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "app/launch.h"
+#include "gui/screen_pointer.h"
 #include "helpers/process_values.h"
-#include "platform/screen_pointer.h"
 #include "platform/single_instance.h"
 #include "ui/main_window.h"
 

@@ -15,8 +15,8 @@
 #include "app/launch.h"
 #include "app/open_file.h"
 #include "app/start_arguments.h"
+#include "gui/message_seam.h"
 #include "outside_fixture.h"
-#include "platform/message_seam.h"
 #include "support/test_files.h"
 #include "ui/main_window.h"
 

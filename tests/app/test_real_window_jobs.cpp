@@ -18,7 +18,7 @@
 
 #include <signal.h>
 
-#include "support/cab_writer.h"
+#include "cabwriter/cab_writer.h"
 #include "support/test_files.h"
 #include "support/x_session.h"
 

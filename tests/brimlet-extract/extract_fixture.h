@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/cab_writer.h"
+#include "cabwriter/cab_writer.h"
 
 namespace extracttest {
 

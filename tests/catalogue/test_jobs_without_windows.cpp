@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 
+#include "cabwriter/cab_writer.h"
 #include "catalogue/catalogue_model.h"
 #include "catalogue/catalogue_window.h"
 #include "catalogue/job_scope.h"
@@ -18,11 +19,10 @@
 #include "extraction/extraction_job.h"
 #include "extraction/file_selection.h"
 #include "extraction/selection_window.h"
+#include "gui/message_seam.h"
+#include "gui/screen_pointer.h"
 #include "helpers/process_values.h"
-#include "platform/message_seam.h"
-#include "platform/screen_pointer.h"
 #include "support/app_fixture.h"
-#include "support/cab_writer.h"
 #include "support/test_files.h"
 
 using namespace brimlet;

@@ -11,9 +11,9 @@
 #include "extraction/extraction_job.h"
 #include "extraction/file_selection.h"
 #include "extraction/selection_window.h"
+#include "gui/message_seam.h"
+#include "gui/screen_pointer.h"
 #include "platform/dos_drives.h"
-#include "platform/message_seam.h"
-#include "platform/screen_pointer.h"
 #include "support/app_fixture.h"
 #include "ui/main_window.h"
 

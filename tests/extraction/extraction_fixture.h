@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "cabwriter/cab_writer.h"
 #include "catalogue/catalogue_model.h"
 #include "extraction/selection_window.h"
-#include "support/cab_writer.h"
 
 namespace brimlet::ui {
 class MainWindow;

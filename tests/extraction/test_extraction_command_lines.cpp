@@ -9,9 +9,9 @@
 
 #include "extraction/extraction_job.h"
 #include "extraction_fixture.h"
+#include "gui/message_seam.h"
+#include "gui/screen_pointer.h"
 #include "platform/command_line.h"
-#include "platform/message_seam.h"
-#include "platform/screen_pointer.h"
 #include "ui/hint_line.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"

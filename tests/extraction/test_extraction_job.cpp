@@ -8,7 +8,7 @@
 
 #include "extraction/extraction_job.h"
 #include "extraction_fixture.h"
-#include "platform/message_seam.h"
+#include "gui/message_seam.h"
 #include "ui/main_window.h"
 
 using namespace brimlet;

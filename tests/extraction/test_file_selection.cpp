@@ -5,7 +5,7 @@
 #include "extraction/file_selection.h"
 #include "extraction/list_operations.h"
 #include "extraction/selection_window.h"
-#include "platform/message_seam.h"
+#include "gui/message_seam.h"
 #include "support/app_fixture.h"
 #include "ui/main_window.h"
 #include "ui/main_window_behaviour.h"

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "cabwriter/cab_writer.h"
 #include "catalogue/listing_converter.h"
 #include "command_line.h"
 #include "fuzz_check.h"
 #include "reporter.h"
 #include "runs.h"
-#include "support/cab_writer.h"
 
 namespace fs = std::filesystem;
 using namespace cabwriter;

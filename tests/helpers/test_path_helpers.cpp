@@ -6,10 +6,10 @@
 
 #include <fstream>
 
+#include "gui/message_seam.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
 #include "platform/dos_drives.h"
-#include "platform/message_seam.h"
 #include "support/app_fixture.h"
 
 using namespace brimlet::helpers;

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "catalogue/list_file_reader.h"
-#include "platform/message_seam.h"
+#include "gui/message_seam.h"
 #include "support/app_fixture.h"
 #include "ui/main_window.h"
 

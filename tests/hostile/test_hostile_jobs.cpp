@@ -16,7 +16,7 @@
 #include "extraction/extraction_job.h"
 #include "extraction/file_selection.h"
 #include "extraction_fixture.h"
-#include "platform/message_seam.h"
+#include "gui/message_seam.h"
 #include "support/catalogue_text.h"
 #include "support/test_files.h"
 #include "ui/main_window.h"

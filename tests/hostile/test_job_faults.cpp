@@ -24,9 +24,9 @@
 #include "extraction/extraction_job.h"
 #include "extraction/file_selection.h"
 #include "extraction_fixture.h"
+#include "gui/message_seam.h"
+#include "gui/screen_pointer.h"
 #include "platform/dos_drives.h"
-#include "platform/message_seam.h"
-#include "platform/screen_pointer.h"
 #include "support/test_files.h"
 #include "ui/main_window.h"
 

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "gui/screen_pointer.h"
 #include "platform/dos_drives.h"
-#include "platform/screen_pointer.h"
 #include "platform/version.h"
 #include "platform/windows_dir.h"
 

@@ -12,8 +12,8 @@
 
 #include "app/launch.h"
 #include "app/outside_fixture.h"
+#include "gui/message_seam.h"
 #include "modal_answer.h"
-#include "platform/message_seam.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
 

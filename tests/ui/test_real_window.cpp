@@ -13,7 +13,7 @@
 
 #include <functional>
 
-#include "support/cab_writer.h"
+#include "cabwriter/cab_writer.h"
 #include "support/test_files.h"
 #include "support/x_session.h"
 

@@ -4,7 +4,7 @@
 // test_real_window).
 #include <QtTest>
 
-#include "platform/console_window.h"
+#include "gui/console_window.h"
 #include "ui/about_window.h"
 #include "ui/file_list_viewer.h"
 #include "ui/progress_window.h"

@@ -1,4 +1,4 @@
-#include "platform/console_window.h"
+#include "gui/console_window.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -13,7 +13,7 @@
 #include <random>
 #include <sstream>
 
-#include "support/cab_writer.h"
+#include "cabwriter/cab_writer.h"
 
 using namespace cabwriter;
 namespace fs = std::filesystem;

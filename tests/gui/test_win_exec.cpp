@@ -7,12 +7,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "gui/console_window.h"
+#include "gui/win_exec.h"
 #include "platform/batch_interpreter.h"
 #include "platform/command_line.h"
-#include "platform/console_window.h"
 #include "platform/dos_drives.h"
 #include "platform/program_resolution.h"
-#include "platform/win_exec.h"
 #include "support/app_fixture.h"
 
 using namespace brimlet::platform;

@@ -1,10 +1,10 @@
-#include "platform/program_run.h"
+#include "gui/program_run.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
 
-#include "platform/console_window.h"
+#include "gui/console_window.h"
 #include "platform/program_resolution.h"
 
 namespace brimlet::platform {

@@ -1,4 +1,4 @@
-#include "platform/message_seam.h"
+#include "gui/message_seam.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "platform/message_seam.h"
+#include "gui/message_seam.h"
 
 using namespace brimlet::platform;
 

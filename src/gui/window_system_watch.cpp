@@ -1,4 +1,4 @@
-#include "platform/window_system_watch.h"
+#include "gui/window_system_watch.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

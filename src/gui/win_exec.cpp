@@ -1,4 +1,4 @@
-#include "platform/win_exec.h"
+#include "gui/win_exec.h"
 
 #include <QCoreApplication>
 #include <QFile>

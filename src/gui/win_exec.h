@@ -2,17 +2,18 @@
 
 // Starting outside programs and watching them, as WinExec and GetModuleUsage did.
 //
-// The command line is split by the Windows rules (command_line.h) and its first word
-// resolved (program_resolution.h); a batch file is run by the batch interpreter. Nothing is
-// passed to a shell. Besides what Windows gave, the handle also tells how the program
-// ended: its exit status and the last lines of its error output (ModuleOutcome).
+// The command line is split by the Windows rules (platform/command_line.h) and its first
+// word resolved (platform/program_resolution.h); a batch file is run by the batch
+// interpreter. Nothing is passed to a shell. Besides what Windows gave, the handle also
+// tells how the program ended: its exit status and the last lines of its error output
+// (ModuleOutcome).
 //
 // Handles belong to the process; a program still running when the application object is
 // destroyed is ended with it.
 
 #include <QString>
 
-#include "platform/program_run.h"
+#include "gui/program_run.h"
 
 class QWidget;
 

@@ -17,12 +17,12 @@
 #include <cstring>
 
 #include "catalogue/command_runner.h"
+#include "gui/console_window.h"
+#include "gui/message_seam.h"
+#include "gui/screen_pointer.h"
+#include "gui/win_exec.h"
 #include "platform/command_line.h"
-#include "platform/console_window.h"
 #include "platform/dos_drives.h"
-#include "platform/message_seam.h"
-#include "platform/screen_pointer.h"
-#include "platform/win_exec.h"
 #include "support/app_fixture.h"
 #include "ui/progress_window.h"
 

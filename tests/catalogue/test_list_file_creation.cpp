@@ -10,13 +10,13 @@
 #include <fstream>
 #include <memory>
 
+#include "cabwriter/cab_writer.h"
 #include "catalogue/list_file_creation.h"
 #include "catalogue/list_file_reader.h"
+#include "gui/message_seam.h"
+#include "gui/screen_pointer.h"
 #include "platform/dos_drives.h"
-#include "platform/message_seam.h"
-#include "platform/screen_pointer.h"
 #include "support/app_fixture.h"
-#include "support/cab_writer.h"
 #include "support/catalogue_text.h"
 #include "support/test_files.h"
 #include "ui/main_window.h"

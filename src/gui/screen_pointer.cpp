@@ -1,4 +1,4 @@
-#include "platform/screen_pointer.h"
+#include "gui/screen_pointer.h"
 
 #include <QCursor>
 #include <QGuiApplication>
