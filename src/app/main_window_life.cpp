@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QSessionManager>
 
 #include <cstdio>
@@ -155,9 +156,10 @@ void MainWindowLife::AboutHandling() {
     timer_.stop();
     timer_.setInterval(1);
     timer_.start();
-    AboutWindowOpen = true;
-    ui::AboutWindow::ShowModal(&w_);
-    AboutWindowOpen = false;
+    {
+        const QScopedValueRollback open(AboutWindowOpen, true);
+        ui::AboutWindow::ShowModal(&w_);
+    }
     timer_.setInterval(kTimerMs);
 }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QUrl>
 
 #include <optional>
@@ -250,7 +251,7 @@ void FileOpener::work() {
            !QApplication::activeModalWidget()) {
         const Pending next = pending_.front();
         pending_.pop_front();
-        working_ = true;
+        const QScopedValueRollback working(working_, true);
         if (next.cameDuringJob) {
             const QString& crLf = helpers::Process().CrLf;
             const QString name =
@@ -264,7 +265,6 @@ void FileOpener::work() {
         } else {
             OpenFile(w_, next.file);
         }
-        working_ = false;
     }
     if (ending())
         pending_.clear();  // nothing more is opened

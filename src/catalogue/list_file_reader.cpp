@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cstring>
@@ -257,11 +258,10 @@ void ListFileReader::fill(JobScope& job, const QString& path, qint64 lines,
 }
 
 void ListFileReader::followCabinetFolder() {
-    SuppressChooserChange = true;
+    const QScopedValueRollback suppressed(SuppressChooserChange, true);
     const QString cabinetDir = helpers::ParentDirectory(CurrentCabinetPath);
     if (helpers::DirectoryExists(helpers::AddBackslash(cabinetDir)))
         catalogue_.showCabinetFolder(cabinetDir.endsWith(':') ? cabinetDir + '\\' : cabinetDir);
-    SuppressChooserChange = false;
 }
 
 void ListFileReader::prepareProgress(JobScope& job, const QString& path) {

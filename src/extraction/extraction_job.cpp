@@ -1,5 +1,6 @@
 #include "extraction/extraction_job.h"
 
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include "catalogue/catalogue_model.h"
@@ -152,8 +153,8 @@ void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job, const Extracti
         return;
 
     // Abort is not read here: the one run is over either way.
-    selection_.SkipCountUpdate = true;
-    selection_.SelectionUpdating = true;
+    const QScopedValueRollback skipCount(selection_.SkipCountUpdate, true);
+    const QScopedValueRollback updating(selection_.SelectionUpdating, true);
     SelectionList& files = selection_.ActiveFileList();
     SelectionList& cabinets = selection_.CabinetList();
     SelectRange(files, 0, 0, -1);
@@ -162,8 +163,6 @@ void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job, const Extracti
         files.rows().setSelected(row, true);
     files.repaintSelection();
     cabinets.repaintSelection();
-    selection_.SelectionUpdating = false;
-    selection_.SkipCountUpdate = false;
 }
 
 void ExtractionJob::ExtractSelectedFiles(catalogue::JobScope& job,
@@ -217,9 +216,8 @@ void ExtractionJob::ExtractSelectedFiles(catalogue::JobScope& job,
             }
             deselectRows(runs[k].rows);
             if (k + 1 == runs.size()) {
-                selection_.SelectionUpdating = true;
+                const QScopedValueRollback updating(selection_.SelectionUpdating, true);
                 cabinets.setRowSelected(int(j), false);
-                selection_.SelectionUpdating = false;
             }
             if (job.aborted())
                 return;
@@ -272,11 +270,10 @@ void ExtractionJob::deselectRows(const std::vector<int>& rows) {
     if (rows.empty())
         return;
     SelectionList& files = selection_.ActiveFileList();
-    selection_.SkipCountUpdate = true;
+    const QScopedValueRollback skipCount(selection_.SkipCountUpdate, true);
     for (size_t i = 0; i + 1 < rows.size(); ++i)
         files.rows().setSelected(rows[i], false);
     files.setRowSelected(rows.back(), false);
-    selection_.SkipCountUpdate = false;
 }
 
 bool ExtractionJob::pathsUsable(const QString& cabinetPath, const QString& destination) {
