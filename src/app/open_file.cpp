@@ -10,8 +10,8 @@
 
 #include <optional>
 
-#include "catalogue/job_scope.h"
 #include "helpers/process_values.h"
+#include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
 #include "platform/message_seam.h"
@@ -148,7 +148,7 @@ QString ResolveFileArgument(const QString& argument, const QString& workingDirec
 bool JobRunning(const ui::MainWindow& window) {
     // The window's job control knows it for every job, a short list-file read included; what
     // a job leaves behind (the window disabled, the progress window up) counts as well.
-    const auto* jobs = window.findChild<const catalogue::JobControl*>();
+    const auto* jobs = window.findChild<const jobs::JobControl*>();
     return (jobs && jobs->running()) || !window.isEnabled() || window.ProgressWindowLoaded();
 }
 

@@ -6,13 +6,13 @@
 #include <QFileInfo>
 
 #include "catalogue/command_line_check.h"
-#include "catalogue/command_runner.h"
-#include "catalogue/job_scope.h"
 #include "catalogue/list_file_reader.h"
 #include "catalogue/listing_converter.h"
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
+#include "jobs/command_runner.h"
+#include "jobs/job_scope.h"
 #include "platform/atomic_file.h"
 #include "platform/command_line.h"
 #include "platform/dos_drives.h"
@@ -68,8 +68,8 @@ ListingNames DeriveListingNames(const QString& cabinetDirectory, const QString& 
     return names;
 }
 
-ListFileCreator::ListFileCreator(JobControl& jobs, JobWindow& window, ListFileReader& reader,
-                                 RequestSource request, QObject* parent)
+ListFileCreator::ListFileCreator(jobs::JobControl& jobs, jobs::JobWindow& window,
+                                 ListFileReader& reader, RequestSource request, QObject* parent)
     : QObject(parent),
       jobs_(jobs),
       window_(window),
@@ -107,19 +107,19 @@ void ListFileCreator::CreateListFile() {
         return;
     }
 
-    JobScope job(jobs_, window_, JobScope::Kind::Job);
+    jobs::JobScope job(jobs_, window_, jobs::JobScope::Kind::Job);
     if (job.started())
         run(job, request);
 }
 
-void ListFileCreator::run(JobScope& job, const ListingRequest& request) {
+void ListFileCreator::run(jobs::JobScope& job, const ListingRequest& request) {
     const QString& crLf = helpers::Process().CrLf;
     const ListingNames names =
         DeriveListingNames(request.cabinetDirectory, request.cabinetFile, request.listDirectory,
                            request.chained, request.temporary);
 
     const std::optional<QString> batch =
-        WriteBatchFile(request.listDirectory, names.commandLine, window_.jobParent());
+        jobs::WriteBatchFile(request.listDirectory, names.commandLine, window_.jobParent());
     if (!batch)
         return;
     removeFile(names.rawListing);
@@ -127,9 +127,10 @@ void ListFileCreator::run(JobScope& job, const ListingRequest& request) {
     job.loadProgress().prepare("Reading Directory of " + platform::UpperCase(names.cabinetPath) +
                                    (request.chained ? " and Chained" : ""),
                                request.listDirectory);
-    JobState run;
-    const DosJobEnd end = RunDosJob(job.progressLookup(), run, platform::QuoteArgument(*batch),
-                                    request.showConsole ? 1 : 0, window_.jobParent());
+    jobs::JobState run;
+    const jobs::DosJobEnd end =
+        jobs::RunDosJob(job.progressLookup(), run, platform::QuoteArgument(*batch),
+                        request.showConsole ? 1 : 0, window_.jobParent());
     removeFile(*batch);
     QCoreApplication::processEvents();
 
@@ -143,7 +144,7 @@ void ListFileCreator::run(JobScope& job, const ListingRequest& request) {
 
     QString failure;
     if (!end.succeeded()) {
-        if (end.how == DosJobEnd::How::Exited) {
+        if (end.how == jobs::DosJobEnd::How::Exited) {
             failure = end.errorLines.join(crLf);
             if (failure.isEmpty())
                 failure = "The cabinet tool ended with exit status " +
@@ -167,7 +168,7 @@ void ListFileCreator::run(JobScope& job, const ListingRequest& request) {
     convert(job, names);
 }
 
-void ListFileCreator::convert(JobScope& job, const ListingNames& names) {
+void ListFileCreator::convert(jobs::JobScope& job, const ListingNames& names) {
     const QString& crLf = helpers::Process().CrLf;
 
     QFile raw(nativeOf(names.rawListing));
@@ -193,7 +194,7 @@ void ListFileCreator::convert(JobScope& job, const ListingNames& names) {
         sinceYield.restart();
         if (job.aborted())
             return false;
-        ProgressDisplay* progress = job.progress();
+        jobs::ProgressDisplay* progress = job.progress();
         if (progress && line / 10 != lastStep) {
             progress->stepMarkers();
             lastStep = line / 10;

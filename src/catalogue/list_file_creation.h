@@ -14,13 +14,15 @@
 
 #include <functional>
 
-namespace brimlet::catalogue {
-
+namespace brimlet::jobs {
 class JobControl;
 class JobScope;
 class JobWindow;
-class ListFileReader;
 struct JobState;
+}  // namespace brimlet::jobs
+namespace brimlet::catalogue {
+
+class ListFileReader;
 
 // What the user chose for a listing, as the main window gives it.
 struct ListingRequest {
@@ -55,7 +57,7 @@ public:
     using RequestSource = std::function<ListingRequest()>;
 
     // Reads through `reader`; `request` gives the user's choices when a job starts.
-    ListFileCreator(JobControl& jobs, JobWindow& window, ListFileReader& reader,
+    ListFileCreator(jobs::JobControl& jobs, jobs::JobWindow& window, ListFileReader& reader,
                     RequestSource request, QObject* parent = nullptr);
 
     // The whole job ("&Read CAB Directory" while the file type is "Cabinet File"); does
@@ -63,12 +65,12 @@ public:
     void CreateListFile();
 
 private:
-    void run(JobScope& job, const ListingRequest& request);
-    void convert(JobScope& job, const ListingNames& names);
+    void run(jobs::JobScope& job, const ListingRequest& request);
+    void convert(jobs::JobScope& job, const ListingNames& names);
     void reportFileProblem(const QString& what, const QString& path, const QString& why);
 
-    JobControl& jobs_;
-    JobWindow& window_;
+    jobs::JobControl& jobs_;
+    jobs::JobWindow& window_;
     ListFileReader& reader_;
     RequestSource request_;
 };

@@ -5,8 +5,6 @@
 
 #include "catalogue/catalogue_model.h"
 #include "catalogue/command_line_check.h"
-#include "catalogue/command_runner.h"
-#include "catalogue/job_scope.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/cabinet_check.h"
 #include "extraction/extraction_commands.h"
@@ -16,6 +14,8 @@
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
+#include "jobs/command_runner.h"
+#include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
 #include "platform/program_resolution.h"
@@ -29,9 +29,9 @@ namespace {
 using platform::UpperCase;
 
 // What the tool (or the platform, when it could not start it) said about its failure.
-QString failureText(const catalogue::DosJobEnd& end) {
+QString failureText(const jobs::DosJobEnd& end) {
     QStringList lines;
-    if (end.how != catalogue::DosJobEnd::How::Exited && !end.errorText.isEmpty())
+    if (end.how != jobs::DosJobEnd::How::Exited && !end.errorText.isEmpty())
         lines << end.errorText.split(u'\n');
     lines << end.errorLines;
     if (lines.isEmpty())
@@ -42,7 +42,7 @@ QString failureText(const catalogue::DosJobEnd& end) {
 // The rows among `candidates` (every row when null) whose names the tool reported with
 // "Extracted NAME", that is, whose files it put in place. Names are compared without regard
 // to case, as the tool compares them.
-std::vector<int> writtenRows(const catalogue::DosJobEnd& end, const catalogue::CatalogueRows& rows,
+std::vector<int> writtenRows(const jobs::DosJobEnd& end, const catalogue::CatalogueRows& rows,
                              const std::vector<int>* candidates) {
     static const QString kExtracted = QStringLiteral("Extracted ");
     QSet<QString> written;
@@ -69,7 +69,7 @@ std::vector<int> writtenRows(const catalogue::DosJobEnd& end, const catalogue::C
 
 }  // namespace
 
-ExtractionJob::ExtractionJob(catalogue::JobControl& jobs, catalogue::JobWindow& window,
+ExtractionJob::ExtractionJob(jobs::JobControl& jobs, jobs::JobWindow& window,
                              FileSelection& selection, catalogue::ListFileReader& reader,
                              RequestSource request, QObject* parent)
     : QObject(parent),
@@ -95,7 +95,7 @@ void ExtractionJob::StartExtraction() {
         return;
     }
 
-    catalogue::JobScope job(jobs_, window_, catalogue::JobScope::Kind::Job);
+    jobs::JobScope job(jobs_, window_, jobs::JobScope::Kind::Job);
     if (!job.started())
         return;
     window_.showHint(QStringLiteral("Extracting..."));
@@ -117,7 +117,7 @@ void ExtractionJob::StartExtraction() {
         showStop(helpers::texts::FilesWithoutCabinet(int(unplaced.size()), firstUnplaced));
 }
 
-void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job, const ExtractionRequest& request,
+void ExtractionJob::ExtractWholeCabinet(jobs::JobScope& job, const ExtractionRequest& request,
                                         const std::vector<int>& unplaced) {
     const QString cabinetPath = UpperCase(reader_.CurrentCabinetPath);
     if (!helpers::FileExists(cabinetPath)) {
@@ -165,8 +165,7 @@ void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job, const Extracti
     cabinets.repaintSelection();
 }
 
-void ExtractionJob::ExtractSelectedFiles(catalogue::JobScope& job,
-                                         const ExtractionRequest& request) {
+void ExtractionJob::ExtractSelectedFiles(jobs::JobScope& job, const ExtractionRequest& request) {
     SelectionList& cabinets = selection_.CabinetList();
     const std::vector<NameGroup> groups =
         BuildNameGroups(selection_.ActiveFileList().rows(), cabinets.rows().size());
@@ -225,14 +224,14 @@ void ExtractionJob::ExtractSelectedFiles(catalogue::JobScope& job,
     }
 }
 
-bool ExtractionJob::runTool(catalogue::JobScope& job, const ExtractionRequest& request,
+bool ExtractionJob::runTool(jobs::JobScope& job, const ExtractionRequest& request,
                             const QString& status, const QString& commandLine,
                             const QString& cabinetPath, const std::vector<int>* rows) {
     job.loadProgress().prepare(status, request.destination);
     emit runStarting(commandLine);
-    catalogue::JobState run;
-    const catalogue::DosJobEnd end = catalogue::RunDosJob(
-        job.progressLookup(), run, commandLine, request.showConsole ? 1 : 0, window_.jobParent());
+    jobs::JobState run;
+    const jobs::DosJobEnd end = jobs::RunDosJob(job.progressLookup(), run, commandLine,
+                                                request.showConsole ? 1 : 0, window_.jobParent());
     if (end.succeeded())
         return true;
     // What the tool put in place before it failed is done: its rows are deselected, so the
@@ -242,14 +241,14 @@ bool ExtractionJob::runTool(catalogue::JobScope& job, const ExtractionRequest& r
     return false;
 }
 
-bool ExtractionJob::cabinetsUnchanged(catalogue::JobScope& job, const ExtractionRequest& request,
+bool ExtractionJob::cabinetsUnchanged(jobs::JobScope& job, const ExtractionRequest& request,
                                       const QString& status, const QString& checkLine,
                                       const QString& cabinetPath, const ListingTest& holds) {
     job.loadProgress().prepare(status, request.destination);
-    catalogue::JobState run;
+    jobs::JobState run;
     // Hidden: the listing is for the job, not for the user.
-    const catalogue::DosJobEnd end = catalogue::RunDosJob(
-        job.progressLookup(), run, checkLine, platform::kShowHidden, window_.jobParent());
+    const jobs::DosJobEnd end = jobs::RunDosJob(job.progressLookup(), run, checkLine,
+                                                platform::kShowHidden, window_.jobParent());
     if (job.aborted())  // before anything is written: the run does not start
         return false;
     if (!end.succeeded()) {

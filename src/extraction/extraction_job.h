@@ -28,10 +28,12 @@
 
 #include "extraction/cabinet_check.h"
 
-namespace brimlet::catalogue {
+namespace brimlet::jobs {
 class JobControl;
 class JobScope;
 class JobWindow;
+}  // namespace brimlet::jobs
+namespace brimlet::catalogue {
 class ListFileReader;
 }  // namespace brimlet::catalogue
 
@@ -54,9 +56,9 @@ public:
 
     // The reader gives the first cabinet's path (CurrentCabinetPath) of the loaded list;
     // `request` the user's choices when a job starts.
-    ExtractionJob(catalogue::JobControl& jobs, catalogue::JobWindow& window,
-                  FileSelection& selection, catalogue::ListFileReader& reader,
-                  RequestSource request, QObject* parent = nullptr);
+    ExtractionJob(jobs::JobControl& jobs, jobs::JobWindow& window, FileSelection& selection,
+                  catalogue::ListFileReader& reader, RequestSource request,
+                  QObject* parent = nullptr);
 
     // The Extract button's click handling: the checks of both folders, then one of the two
     // strategies, then the main window back in use. Does nothing while a job runs.
@@ -69,14 +71,14 @@ signals:
 
 private:
     // `unplaced`: the selected rows of no cabinet; they stay selected.
-    void ExtractWholeCabinet(catalogue::JobScope& job, const ExtractionRequest& request,
+    void ExtractWholeCabinet(jobs::JobScope& job, const ExtractionRequest& request,
                              const std::vector<int>& unplaced);
-    void ExtractSelectedFiles(catalogue::JobScope& job, const ExtractionRequest& request);
+    void ExtractSelectedFiles(jobs::JobScope& job, const ExtractionRequest& request);
 
     // Runs one command line with the progress window; false (after telling the user) when
     // the tool failed. The rows of `rows` (every row when null) that the tool reported as
     // written are deselected then too.
-    bool runTool(catalogue::JobScope& job, const ExtractionRequest& request, const QString& status,
+    bool runTool(jobs::JobScope& job, const ExtractionRequest& request, const QString& status,
                  const QString& commandLine, const QString& cabinetPath,
                  const std::vector<int>* rows);
     // Lists the next run's cabinets with the progress window up and asks `holds` whether the
@@ -84,7 +86,7 @@ private:
     // when they are not (after telling the user that the cabinet changed), when the listing
     // failed (after telling the user), or when the user aborted meanwhile.
     using ListingTest = std::function<bool(const StoredNames& storedNames)>;
-    bool cabinetsUnchanged(catalogue::JobScope& job, const ExtractionRequest& request,
+    bool cabinetsUnchanged(jobs::JobScope& job, const ExtractionRequest& request,
                            const QString& status, const QString& checkLine,
                            const QString& cabinetPath, const ListingTest& holds);
     void deselectRows(const std::vector<int>& rows);
@@ -92,8 +94,8 @@ private:
     bool pathsUsable(const QString& cabinetPath, const QString& destination);
     void showStop(const QString& text);
 
-    catalogue::JobControl& jobs_;
-    catalogue::JobWindow& window_;
+    jobs::JobControl& jobs_;
+    jobs::JobWindow& window_;
     FileSelection& selection_;
     catalogue::ListFileReader& reader_;
     RequestSource request_;

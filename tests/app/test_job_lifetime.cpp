@@ -14,7 +14,6 @@
 
 #include "app/main_controller.h"
 #include "app/main_window_life.h"
-#include "catalogue/job_scope.h"
 #include "catalogue/list_file_creation.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/extraction_job.h"
@@ -22,6 +21,7 @@
 #include "extraction_fixture.h"
 #include "helpers/process_values.h"
 #include "helpers/title_text.h"
+#include "jobs/job_scope.h"
 #include "platform/message_seam.h"
 #include "support/test_files.h"
 #include "ui/main_window.h"

@@ -11,14 +11,14 @@
 
 #include "catalogue/catalogue_model.h"
 #include "catalogue/catalogue_window.h"
-#include "catalogue/job_scope.h"
-#include "catalogue/job_window.h"
 #include "catalogue/list_file_creation.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/extraction_job.h"
 #include "extraction/file_selection.h"
 #include "extraction/selection_window.h"
 #include "helpers/process_values.h"
+#include "jobs/job_scope.h"
+#include "jobs/job_window.h"
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
 #include "support/app_fixture.h"
@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FakeProgress : public catalogue::ProgressDisplay {
+class FakeProgress : public jobs::ProgressDisplay {
 public:
     void prepare(const QString& status, const std::optional<QString>& target) override {
         prepared << status + " | " + target.value_or("-");
@@ -50,7 +50,7 @@ public:
     std::function<void(int)> onStep;
 };
 
-class FakeJobWindow : public catalogue::JobWindow {
+class FakeJobWindow : public jobs::JobWindow {
 public:
     QWidget* jobParent() override { return nullptr; }
     void showHint(const QString& text) override { hints << text; }
@@ -59,7 +59,7 @@ public:
         pointerAtBegin = platform::ScreenPointer();
     }
     void endJob(bool disabled) override { events << (disabled ? "end, enabled" : "end"); }
-    catalogue::ProgressDisplay* progress(bool load) override {
+    jobs::ProgressDisplay* progress(bool load) override {
         if (load && !loaded) {
             loaded = true;
             ++loads;
@@ -145,7 +145,7 @@ class TestJobsWithoutWindows : public QObject {
     std::unique_ptr<testsupport::TempDriveC> drive_;
     FakeJobWindow window_;
     FakeLists lists_;
-    catalogue::JobControl jobs_;
+    jobs::JobControl jobs_;
     std::unique_ptr<catalogue::ListFileReader> reader_;
     std::unique_ptr<catalogue::ListFileCreator> creator_;
     std::unique_ptr<extraction::FileSelection> selection_;
@@ -270,7 +270,7 @@ private slots:
         window_.events.clear();
         window_.window.prepared.clear();
         window_.window.steps = 0;
-        QSignalSpy ended(&jobs_, &catalogue::JobControl::endRequested);
+        QSignalSpy ended(&jobs_, &jobs::JobControl::endRequested);
         bool sent = false;
         window_.window.onStep = [&](int) {
             if (window_.window.prepared.size() != prepared || sent)

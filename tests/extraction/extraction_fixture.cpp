@@ -6,11 +6,11 @@
 #include <fstream>
 
 #include "catalogue/catalogue_model.h"
-#include "catalogue/job_scope.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/extraction_job.h"
 #include "extraction/file_selection.h"
 #include "extraction/selection_window.h"
+#include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"

@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "catalogue/command_runner.h"
+#include "jobs/command_runner.h"
 #include "platform/command_line.h"
 #include "platform/console_window.h"
 #include "platform/dos_drives.h"
@@ -26,7 +26,7 @@
 #include "support/app_fixture.h"
 #include "ui/progress_window.h"
 
-using namespace brimlet::catalogue;
+using namespace brimlet::jobs;
 using namespace brimlet::platform;
 using brimlet::ui::ProgressWindow;
 

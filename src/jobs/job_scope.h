@@ -16,9 +16,9 @@
 
 #include <QObject>
 
-#include "catalogue/job_window.h"
+#include "jobs/job_window.h"
 
-namespace brimlet::catalogue {
+namespace brimlet::jobs {
 
 class JobControl : public QObject {
     Q_OBJECT
@@ -73,4 +73,4 @@ private:
     bool started_ = false;
 };
 
-}  // namespace brimlet::catalogue
+}  // namespace brimlet::jobs

@@ -1,4 +1,4 @@
-#include "catalogue/command_runner.h"
+#include "jobs/command_runner.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,7 +15,7 @@
 #include "platform/screen_pointer.h"
 #include "platform/win_exec.h"
 
-namespace brimlet::catalogue {
+namespace brimlet::jobs {
 
 namespace {
 
@@ -112,4 +112,4 @@ std::optional<QString> WriteBatchFile(const QString& directory, const QString& c
     return path;
 }
 
-}  // namespace brimlet::catalogue
+}  // namespace brimlet::jobs

@@ -21,11 +21,11 @@
 
 #include <optional>
 
-#include "catalogue/job_window.h"
+#include "jobs/job_window.h"
 
 class QWidget;
 
-namespace brimlet::catalogue {
+namespace brimlet::jobs {
 
 // One run of a program, held by the caller while it runs.
 struct JobState {
@@ -66,4 +66,4 @@ DosJobEnd RunDosJob(const ProgressLookup& progress, JobState& job, const QString
 std::optional<QString> WriteBatchFile(const QString& directory, const QString& commandLine,
                                       QWidget* parent = nullptr);
 
-}  // namespace brimlet::catalogue
+}  // namespace brimlet::jobs
