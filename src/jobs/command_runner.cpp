@@ -1,6 +1,7 @@
 #include "jobs/command_runner.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 
 #include <cerrno>
@@ -19,10 +20,9 @@ namespace brimlet::jobs {
 
 namespace {
 
-// How long one pass of the wait blocks on the program before the windows get their turn:
-// short enough that Abort and repaints are handled at once, long enough that the wait
-// sleeps instead of spinning.
-constexpr int kWaitSliceMs = 10;
+// How often the markers move while the program runs: as often as the wait for the program
+// used to look at it, and rare enough that the wait costs next to nothing.
+constexpr int kMarkerStepMs = 10;
 
 const QString kBatchName = QStringLiteral("brimrun.bat");
 
@@ -60,27 +60,77 @@ void reportWriteError(QWidget* parent, const QString& description) {
 
 }  // namespace
 
+CommandRun::CommandRun(QObject* parent) : QObject(parent) {
+    markers_.setInterval(kMarkerStepMs);
+    connect(&markers_, &QTimer::timeout, this, &CommandRun::stepMarkers);
+}
+
+void CommandRun::stepMarkers() {
+    // Looked up afresh each time: the window may have gone meanwhile.
+    if (ProgressDisplay* window = progress_ ? progress_() : nullptr)
+        window->stepMarkers();
+}
+
+CommandRun::~CommandRun() {
+    // A program still running is left to the module table, which ends it with the
+    // application at the latest.
+    if (release_)
+        platform::ReleaseModule(handle_);
+}
+
+void CommandRun::start(ProgressLookup progress, const QString& commandLine, int show,
+                       QWidget* owner) {
+    if (running_)
+        return;
+    progress_ = std::move(progress);
+    end_ = DosJobEnd();
+    running_ = true;
+    const platform::ExecStart start = platform::StartProgram(commandLine, show, owner);
+    handle_ = start.handle;
+    if (start.handle < 32) {
+        end_.errorText = start.error;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                running_ = false;
+                emit finished();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    release_ = true;
+    platform::ProgramRun* run = platform::ModuleRun(handle_);
+    if (run && run->running()) {
+        // Queued: the job goes on from the event loop, not from inside the process's signal.
+        connect(run, &platform::ProgramRun::ended, this, &CommandRun::programEnded,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        markers_.start();
+    } else {
+        QMetaObject::invokeMethod(this, &CommandRun::programEnded, Qt::QueuedConnection);
+    }
+}
+
+void CommandRun::programEnded() {
+    // The pass that sees the end moves the markers once more, as every pass of the wait did.
+    if (markers_.isActive()) {
+        markers_.stop();
+        stepMarkers();
+    }
+    end_ = endOf(platform::ModuleOutcome(handle_));
+    platform::ReleaseModule(handle_);
+    release_ = false;
+    running_ = false;
+    emit finished();
+}
+
 DosJobEnd RunDosJob(const ProgressLookup& progress, JobState& job, const QString& commandLine,
                     int show, QWidget* owner) {
-    const platform::ExecStart start = platform::StartProgram(commandLine, show, owner);
-    job.instanceHandle = start.handle;
-
-    while (platform::GetModuleUsage(job.instanceHandle) > 0) {
-        platform::WaitForModule(job.instanceHandle, kWaitSliceMs);
-        QCoreApplication::processEvents();  // a press of Abort is handled here
-        // Whatever happened in the events, the window is looked up afresh.
-        if (ProgressDisplay* window = progress ? progress() : nullptr)
-            window->stepMarkers();
-    }
-
-    if (start.handle < 32) {
-        DosJobEnd end;
-        end.errorText = start.error;
-        return end;
-    }
-    DosJobEnd end = endOf(platform::ModuleOutcome(job.instanceHandle));
-    platform::ReleaseModule(job.instanceHandle);
-    return end;
+    CommandRun run;
+    run.start(progress, commandLine, show, owner);
+    job.instanceHandle = run.instanceHandle();
+    while (run.running())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return run.end();
 }
 
 std::optional<QString> WriteBatchFile(const QString& directory, const QString& commandLine,

@@ -6,18 +6,18 @@
 // user's abort request in the window's mark for the caller. Commands whose output goes into
 // a file run through the one-line batch file "brimrun.bat" (WriteBatchFile).
 //
-// A job, as the callers drive it (JobScope: job_scope.h):
-//   JobScope scope(control, window, JobScope::Kind::Job);
+// A job, as the callers drive it (JobScope: job_scope.h), on the application's event loop:
 //   scope.loadProgress().prepare(status, target);
-//   JobState run;
-//   DosJobEnd end = RunDosJob(scope.progressLookup(), run, commandLine, show, owner);
-//   ... scope.aborted(): the user asked to abort (the program ran to its end)
-//   ... !end.succeeded(): tell the user end.errorText
+//   run.start(scope.progressLookup(), commandLine, show, owner);   // returns at once
+//   ... on run's finished(): scope.aborted(): the user asked to abort (the program ran to
+//       its end); !run.end().succeeded(): tell the user run.end().errorText
 //
-// Abort never stops the program: the wait always lasts until it has ended.
+// Abort never stops the program: finished() always comes once it has ended.
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <optional>
 
@@ -49,6 +49,42 @@ struct DosJobEnd {
     QStringList outputLines;  // its standard output, when not redirected into a file
 
     bool succeeded() const { return how == How::Exited && exitStatus == 0; }
+};
+
+// One run of a command for a job. start() returns at once; while the program runs, the
+// markers of the progress window that the lookup finds move every few milliseconds from a
+// timer, and finished() is emitted from the event loop once the program has ended, also
+// when it could not be started (then without a marker step).
+class CommandRun : public QObject {
+    Q_OBJECT
+public:
+    explicit CommandRun(QObject* parent = nullptr);
+    ~CommandRun() override;
+    CommandRun(const CommandRun&) = delete;
+    CommandRun& operator=(const CommandRun&) = delete;
+
+    // Starts the command (show 1: with a console window owned by `owner`, 0: hidden). Does
+    // nothing while a run of this object is under way.
+    void start(ProgressLookup progress, const QString& commandLine, int show, QWidget* owner);
+    bool running() const { return running_; }
+    // The started program's handle (an error code below 32), 0 before the first start.
+    int instanceHandle() const { return handle_; }
+    // How the last run ended; valid once finished() was emitted.
+    const DosJobEnd& end() const { return end_; }
+
+signals:
+    void finished();
+
+private:
+    void programEnded();
+    void stepMarkers();
+
+    ProgressLookup progress_;
+    QTimer markers_;
+    int handle_ = 0;
+    bool running_ = false;
+    bool release_ = false;  // the handle is still held
+    DosJobEnd end_;
 };
 
 // Starts the command (show 1: with a console window owned by `owner`, 0: hidden) and

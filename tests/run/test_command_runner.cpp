@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -158,6 +159,33 @@ private slots:
         QVERIFY(!end.succeeded());
         QVERIFY(seam.shown().empty());
         QVERIFY(!main_->findChild<ConsoleWindow*>());
+    }
+
+    // The run returns to the event loop at once, running or not started, and tells its end
+    // only from there: the caller goes on from finished(), never from inside start().
+    void runEndsFromTheEventLoop_data() {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<int>("how");
+        QTest::newRow("runs") << JoinCommandLine({"EXTRACT", "--exit=3"})
+                              << int(DosJobEnd::How::Exited);
+        QTest::newRow("not started") << "C:\\NOWHERE\\PROG /D" << int(DosJobEnd::How::NotStarted);
+    }
+    void runEndsFromTheEventLoop() {
+        QFETCH(QString, commandLine);
+        QFETCH(int, how);
+        MessageSeamScope seam({});
+        progress_->prepare("Extracting ...", "C:\\OUT");
+        CommandRun run;
+        QSignalSpy finished(&run, &CommandRun::finished);
+        run.start(lookup(), commandLine, 0, main_.get());
+        QVERIFY(run.running());
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!run.running());
+        QCOMPARE(int(run.end().how), how);
+        QCOMPARE(run.end().exitStatus, how == int(DosJobEnd::How::Exited) ? 3 : 0);
+        QCOMPARE(GetModuleUsage(run.instanceHandle()), 0);
+        QVERIFY(seam.shown().empty());
     }
 
     // Abort during the wait: the button greys at once and the mark reads "X", the markers
