@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include "catalogue/command_line_check.h"
 #include "catalogue/list_file_reader.h"
@@ -12,7 +13,6 @@
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
 #include "jobs/command_runner.h"
-#include "jobs/job_scope.h"
 #include "platform/atomic_file.h"
 #include "platform/command_line.h"
 #include "platform/dos_drives.h"
@@ -74,7 +74,20 @@ ListFileCreator::ListFileCreator(jobs::JobControl& jobs, jobs::JobWindow& window
       jobs_(jobs),
       window_(window),
       reader_(reader),
-      request_(std::move(request)) {}
+      request_(std::move(request)),
+      run_(new jobs::CommandRun(this)) {
+    connect(run_, &jobs::CommandRun::finished, this, &ListFileCreator::listingEnded);
+}
+
+ListFileCreator::~ListFileCreator() {
+    if (job_)
+        job_->abandon();
+}
+
+void ListFileCreator::endJob() {
+    job_.reset();
+    emit finished();
+}
 
 void ListFileCreator::CreateListFile() {
     if (jobs_.running())
@@ -107,32 +120,43 @@ void ListFileCreator::CreateListFile() {
         return;
     }
 
-    jobs::JobScope job(jobs_, window_, jobs::JobScope::Kind::Job);
-    if (job.started())
-        run(job, request);
+    job_.emplace(jobs_, window_, jobs::JobScope::Kind::Job);
+    if (!job_->started()) {
+        job_.reset();
+        return;
+    }
+    if (!run(request))
+        endJob();
 }
 
-void ListFileCreator::run(jobs::JobScope& job, const ListingRequest& request) {
-    const QString& crLf = helpers::Process().CrLf;
-    const ListingNames names =
-        DeriveListingNames(request.cabinetDirectory, request.cabinetFile, request.listDirectory,
-                           request.chained, request.temporary);
+bool ListFileCreator::run(const ListingRequest& request) {
+    names_ = DeriveListingNames(request.cabinetDirectory, request.cabinetFile,
+                                request.listDirectory, request.chained, request.temporary);
 
     const std::optional<QString> batch =
-        jobs::WriteBatchFile(request.listDirectory, names.commandLine, window_.jobParent());
+        jobs::WriteBatchFile(request.listDirectory, names_.commandLine, window_.jobParent());
     if (!batch)
-        return;
-    removeFile(names.rawListing);
+        return false;
+    batch_ = *batch;
+    removeFile(names_.rawListing);
 
-    job.loadProgress().prepare("Reading Directory of " + platform::UpperCase(names.cabinetPath) +
-                                   (request.chained ? " and Chained" : ""),
-                               request.listDirectory);
-    jobs::JobState run;
-    const jobs::DosJobEnd end =
-        jobs::RunDosJob(job.progressLookup(), run, platform::QuoteArgument(*batch),
-                        request.showConsole ? 1 : 0, window_.jobParent());
-    removeFile(*batch);
-    QCoreApplication::processEvents();
+    job_->loadProgress().prepare("Reading Directory of " + platform::UpperCase(names_.cabinetPath) +
+                                     (request.chained ? " and Chained" : ""),
+                                 request.listDirectory);
+    run_->start(job_->progressLookup(), platform::QuoteArgument(batch_),
+                request.showConsole ? 1 : 0, window_.jobParent());
+    return true;
+}
+
+void ListFileCreator::listingEnded() {
+    if (!job_)
+        return;
+    const auto ended = qScopeGuard([this] { endJob(); });
+    jobs::JobScope& job = *job_;
+    const ListingNames& names = names_;
+    const jobs::DosJobEnd& end = run_->end();
+    const QString& crLf = helpers::Process().CrLf;
+    removeFile(batch_);
 
     // Abort during the tool's run: the tool has finished; its listing stays where it is and
     // nothing else is written. When the program is closing, the listing goes too.

@@ -13,12 +13,12 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+#include "jobs/job_scope.h"
 
 namespace brimlet::jobs {
-class JobControl;
-class JobScope;
-class JobWindow;
-struct JobState;
+class CommandRun;
 }  // namespace brimlet::jobs
 namespace brimlet::catalogue {
 
@@ -60,19 +60,35 @@ public:
     ListFileCreator(jobs::JobControl& jobs, jobs::JobWindow& window, ListFileReader& reader,
                     RequestSource request, QObject* parent = nullptr);
 
+    ~ListFileCreator() override;
+
     // The whole job ("&Read CAB Directory" while the file type is "Cabinet File"); does
-    // nothing while another job runs.
+    // nothing while another job runs. It goes on from the event loop after this returns:
+    // the tool's listing runs, and its end is met by the conversion and the read.
     void CreateListFile();
+    bool running() const { return job_.has_value(); }
+
+signals:
+    // The job has ended (its scope too), whichever way.
+    void finished();
 
 private:
-    void run(jobs::JobScope& job, const ListingRequest& request);
+    // Writes the batch file and starts the tool; false when nothing was started.
+    bool run(const ListingRequest& request);
+    // The tool's end: the listing checked, converted and read.
+    void listingEnded();
     void convert(jobs::JobScope& job, const ListingNames& names);
     void reportFileProblem(const QString& what, const QString& path, const QString& why);
+    void endJob();
 
     jobs::JobControl& jobs_;
     jobs::JobWindow& window_;
     ListFileReader& reader_;
     RequestSource request_;
+    std::optional<jobs::JobScope> job_;
+    jobs::CommandRun* run_;  // a child
+    ListingNames names_;     // of the running job
+    QString batch_;
 };
 
 }  // namespace brimlet::catalogue

@@ -23,6 +23,7 @@
 #include "helpers/title_text.h"
 #include "jobs/job_scope.h"
 #include "platform/message_seam.h"
+#include "support/job_wait.h"
 #include "support/test_files.h"
 #include "ui/main_window.h"
 #include "ui/modal_answer.h"
@@ -193,6 +194,7 @@ private slots:
         platform::MessageSeamScope messages({});
         tool.whenStarted([&] { f_->window().close(); });
         f_->creator().CreateListFile();
+        QVERIFY(testsupport::WaitForJob(f_->creator()));
         QCOMPARE(tool.runs(), 1);
         checkUnloaded();
         QVERIFY(messages.shown().empty());
@@ -330,6 +332,7 @@ private slots:
         platform::MessageSeamScope messages({});
         tool.whenStarted([] { std::raise(SIGTERM); });
         f_->creator().CreateListFile();
+        QVERIFY(testsupport::WaitForJob(f_->creator()));
         checkUnloaded();
         QCOMPARE(FilesIn(f_->c() / "lists"), QStringList({"set.caf"}));
     }
@@ -354,6 +357,7 @@ private slots:
                 mark = progress->abortMark();
         });
         f_->creator().CreateListFile();
+        QVERIFY(testsupport::WaitForJob(f_->creator()));
         QVERIFY(qobject_cast<ui::ProgressWindow*>(activeAfter));
         QCOMPARE(mark, QString("X"));
         // Aborted: no new list file, the window in use again.

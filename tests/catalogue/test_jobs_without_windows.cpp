@@ -23,6 +23,7 @@
 #include "platform/screen_pointer.h"
 #include "support/app_fixture.h"
 #include "support/cab_writer.h"
+#include "support/job_wait.h"
 #include "support/test_files.h"
 
 using namespace brimlet;
@@ -202,10 +203,14 @@ private slots:
     }
 
     // A listing: one job from start to end, the progress window prepared for the tool's run
-    // and again for the reading, and the catalogue filled through the lists' models.
+    // and again for the reading, and the catalogue filled through the lists' models. The
+    // call returns while the tool runs: the job goes on from the event loop.
     void listingAsTheJobsSeeIt() {
         platform::MessageSeamScope messages({});
         creator_->CreateListFile();
+        QVERIFY(jobs_.running());
+        QCOMPARE(window_.events, QStringList({"begin, disabled"}));
+        QVERIFY(testsupport::WaitForJob(*creator_));
         QVERIFY(messages.shown().empty());
         QCOMPARE(window_.events, QStringList({"begin, disabled", "end, enabled"}));
         QCOMPARE(window_.pointerAtBegin, platform::kPointerHourglass);
@@ -237,6 +242,7 @@ private slots:
             extraction_->StartExtraction();
         };
         creator_->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator_));
         QVERIFY(asked);
         QCOMPARE(window_.events, QStringList({"begin, disabled", "end, enabled"}));
         QCOMPARE(window_.window.prepared.size(), 2);
@@ -263,6 +269,7 @@ private slots:
         {
             platform::MessageSeamScope messages({});
             creator_->CreateListFile();
+            QVERIFY(testsupport::WaitForJob(*creator_));
         }
         const int fourInSecond = 0;  // "four.txt" sorts first and lies in the second cabinet
         lists_.files.model.rows().setSelected(fourInSecond, true);

@@ -18,6 +18,7 @@
 #include "extraction_fixture.h"
 #include "platform/message_seam.h"
 #include "support/catalogue_text.h"
+#include "support/job_wait.h"
 #include "support/test_files.h"
 #include "ui/main_window.h"
 
@@ -155,6 +156,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         creator->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator));
 
         checkBackInUse();
         if (fragment.isEmpty()) {

@@ -27,6 +27,7 @@
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
 #include "platform/screen_pointer.h"
+#include "support/job_wait.h"
 #include "support/test_files.h"
 #include "ui/main_window.h"
 
@@ -231,6 +232,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         creator->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator));
 
         checkBackInUse();
         QCOMPARE(messages.shown().size(), size_t(1));
@@ -286,6 +288,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->creator().CreateListFile();
+        QVERIFY(testsupport::WaitForJob(f_->creator()));
 
         checkBackInUse();
         QCOMPARE(messages.shown().size(), size_t(1));
