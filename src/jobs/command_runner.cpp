@@ -1,7 +1,5 @@
 #include "jobs/command_runner.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 
 #include <cerrno>
@@ -121,16 +119,6 @@ void CommandRun::programEnded() {
     release_ = false;
     running_ = false;
     emit finished();
-}
-
-DosJobEnd RunDosJob(const ProgressLookup& progress, JobState& job, const QString& commandLine,
-                    int show, QWidget* owner) {
-    CommandRun run;
-    run.start(progress, commandLine, show, owner);
-    job.instanceHandle = run.instanceHandle();
-    while (run.running())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return run.end();
 }
 
 std::optional<QString> WriteBatchFile(const QString& directory, const QString& commandLine,

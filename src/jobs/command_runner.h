@@ -1,9 +1,9 @@
 #pragma once
 
-// The one way the program runs an outside command for a job: it prepares and shows the
-// progress window, starts the command with its console window shown or hidden, waits for
-// the program's end while moving the markers and keeping the windows alive, and leaves the
-// user's abort request in the window's mark for the caller. Commands whose output goes into
+// The one way the program runs an outside command for a job: it starts the command with its
+// console window shown or hidden, moves the progress window's markers while the program
+// runs, and tells the program's end from the event loop; the user's abort request stays in
+// the window's mark for the caller. Commands whose output goes into
 // a file run through the one-line batch file "brimrun.bat" (WriteBatchFile).
 //
 // A job, as the callers drive it (JobScope: job_scope.h), on the application's event loop:
@@ -26,11 +26,6 @@
 class QWidget;
 
 namespace brimlet::jobs {
-
-// One run of a program, held by the caller while it runs.
-struct JobState {
-    int instanceHandle = 0;  // the started program's handle (an error code below 32)
-};
 
 // How the started program ended. Windows reported every command as run; this tells a
 // start that failed and a tool that failed apart from success.
@@ -87,18 +82,11 @@ private:
     DosJobEnd end_;
 };
 
-// Starts the command (show 1: with a console window owned by `owner`, 0: hidden) and
-// returns when the started program has ended; at once when it cannot be started. The
-// windows stay responsive (Abort is processed here) and the markers of the progress window
-// that `progress` finds after each yield move meanwhile.
-DosJobEnd RunDosJob(const ProgressLookup& progress, JobState& job, const QString& commandLine,
-                    int show, QWidget* owner);
-
 // Writes "brimrun.bat" into the DOS-form directory: an old file of that name is replaced by
 // one holding exactly the command line and CR LF. Returns the batch file's DOS path; when it
 // cannot be written, restores the normal pointer, shows "An Error occurred: " with the
 // system's description of the failure, and returns nothing. The path is passed to
-// RunDosJob quoted (platform::QuoteArgument), as it may hold blanks.
+// CommandRun::start quoted (platform::QuoteArgument), as it may hold blanks.
 std::optional<QString> WriteBatchFile(const QString& directory, const QString& commandLine,
                                       QWidget* parent = nullptr);
 

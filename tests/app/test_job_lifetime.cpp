@@ -224,6 +224,7 @@ private slots:
         platform::MessageSeamScope messages({});
         tool.whenStarted([&] { f_->window().close(); }, duringCheck ? 1 : 2);
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
         QCOMPARE(tool.runs(), duringCheck ? 1 : 2);
         checkUnloaded();
         QVERIFY(messages.shown().empty());
@@ -262,6 +263,7 @@ private slots:
             },
             2);  // the extraction, after the listing that checks the cabinet
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
         QCOMPARE(tool.runs(), 2);
         checkUnloaded();
         QVERIFY(messages.shown().empty());
@@ -281,6 +283,7 @@ private slots:
         });
         tool.whenStarted([] {}, 2);
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
         QVERIFY(nobody.answered());
         QVERIFY2(!nobody.hidAny(), "the box stayed open");
         QVERIFY2(text.startsWith("Extracting from"), qPrintable(text));

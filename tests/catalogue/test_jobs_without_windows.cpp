@@ -290,6 +290,8 @@ private slots:
         };
         platform::MessageSeamScope messages({});
         extraction_->StartExtraction();
+        QVERIFY(extraction_->running());  // it goes on from the event loop
+        QVERIFY(testsupport::WaitForJob(*extraction_));
         QVERIFY(sent);
         QVERIFY(messages.shown().empty());
         // Prepared for the first cabinet's listing, then for its run.

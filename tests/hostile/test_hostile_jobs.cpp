@@ -237,6 +237,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         checkBackInUse();
         QCOMPARE(messages.shown().size(), size_t(1));
@@ -280,6 +281,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         QVERIFY2(messages.shown().empty(), qPrintable(extraction_test::FirstMessage(messages)));
         QCOMPARE(Fixture::filesBelow(out()),

@@ -118,6 +118,7 @@ class TestJobFaults : public QObject {
         platform::MessageSeamScope messages(answerOk());
         f_->job().StartExtraction();
         [&] {
+            QVERIFY(testsupport::WaitForJob(f_->job()));
             checkBackInUse();
             QCOMPARE(messages.shown().size(), size_t(1));
             QVERIFY(messages.shown()[0].icon == platform::MessageIcon::Stop);
@@ -207,6 +208,7 @@ private slots:
         f_->select({{"b.dll", 1}, {"c.hlp", 2}});
         platform::MessageSeamScope messages(answerOk());
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
         checkBackInUse();
         QVERIFY2(messages.shown().empty(), qPrintable(extraction_test::FirstMessage(messages)));
         // The command line names the folder as the chooser spells it; the tool makes it so.
@@ -362,6 +364,7 @@ private slots:
             return;
         f_->selection().ActiveFileList().setRowSelected(odd, true);
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
         checkBackInUse();
         QCOMPARE(messages.shown().size(), size_t(1));
         QVERIFY2(messages.shown()[0].text.contains("REA<NUL>DME.TXT"),

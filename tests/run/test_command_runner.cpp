@@ -78,12 +78,22 @@ class TestCommandRunner : public QObject {
     testsupport::TempDriveC drive_{"Z=/;S=/sys"};
     std::unique_ptr<QWidget> main_;
     QPointer<ProgressWindow> progress_;
-    JobState job_;
+    int handle_ = 0;  // the running command's handle
 
     QString c(const QString& rel) const { return drive_.filePath(rel); }
     // The job's way to the progress window: looked up again after every yield.
     ProgressLookup lookup() {
         return [this]() -> ProgressDisplay* { return progress_.data(); };
+    }
+    // Runs the command as a job does and the event loop until its end.
+    DosJobEnd runToEnd(const QString& commandLine, int show) {
+        CommandRun run;
+        QSignalSpy finished(&run, &CommandRun::finished);
+        run.start(lookup(), commandLine, show, main_.get());
+        handle_ = run.instanceHandle();
+        if (!finished.wait(60000))
+            qWarning("the command did not end in time");
+        return run.end();
     }
 
 private slots:
@@ -98,7 +108,7 @@ private slots:
         main_->resize(640, 480);
         main_->show();
         progress_ = new ProgressWindow(main_.get());
-        job_ = JobState();
+        handle_ = 0;
     }
     void cleanup() { main_.reset(); }
 
@@ -151,8 +161,8 @@ private slots:
     void missingProgramReturnsAtOnce() {
         MessageSeamScope seam({});
         progress_->prepare("Extracting ...", "C:\\OUT");
-        const DosJobEnd end = RunDosJob(lookup(), job_, "C:\\NOWHERE\\PROG /D", 1, main_.get());
-        QVERIFY(job_.instanceHandle < 32);
+        const DosJobEnd end = runToEnd("C:\\NOWHERE\\PROG /D", 1);
+        QVERIFY(handle_ < 32);
         QCOMPARE(progress_->raisedMarker(), -1);  // the wait made no pass at all
         QCOMPARE(end.how, DosJobEnd::How::NotStarted);
         QVERIFY(end.errorText.contains("C:\\NOWHERE\\PROG"));
@@ -204,20 +214,19 @@ private slots:
         int usageBeforeRelease = -1;
         counter.onMove = [&](int moves) {
             if (moves == 40) {  // twenty steps after the press, with the program still busy
-                usageBeforeRelease = GetModuleUsage(job_.instanceHandle);
+                usageBeforeRelease = GetModuleUsage(handle_);
                 touch(release);
             }
         };
         QTimer::singleShot(0, &w, [&] {
-            usageAtAbort = GetModuleUsage(job_.instanceHandle);
+            usageAtAbort = GetModuleUsage(handle_);
             QTest::keyClick(&w, Qt::Key_Escape);
             greyedAtOnce = !w.abortButton()->isEnabled() && w.abortMark() == "X";
             counter.armed = true;
         });
 
-        const DosJobEnd end = RunDosJob(
-            lookup(), job_, JoinCommandLine({"EXTRACT", "--wait-for=" + release, "--exit=7"}), 0,
-            main_.get());
+        const DosJobEnd end =
+            runToEnd(JoinCommandLine({"EXTRACT", "--wait-for=" + release, "--exit=7"}), 0);
         QCOMPARE(usageAtAbort, 1);
         QVERIFY(greyedAtOnce);
         QCOMPARE(usageBeforeRelease, 1);
@@ -251,8 +260,7 @@ private slots:
             QWidget* focus = QApplication::focusWidget();
             QTest::keyClick(focus ? focus : activeWithConsole, Qt::Key_Escape);
         });
-        const DosJobEnd end = RunDosJob(
-            lookup(), job_, JoinCommandLine({"EXTRACT", "--wait-for=" + release}), 1, main_.get());
+        const DosJobEnd end = runToEnd(JoinCommandLine({"EXTRACT", "--wait-for=" + release}), 1);
         QVERIFY(consoleShown);
         QCOMPARE(activeWithConsole, progress_.data());
         QCOMPARE(progress_->abortMark(), QString("X"));
@@ -283,7 +291,7 @@ private slots:
             }
             touch(release);
         });
-        const DosJobEnd end = RunDosJob(lookup(), job_, QuoteArgument(*batch), 1, main_.get());
+        const DosJobEnd end = runToEnd(QuoteArgument(*batch), 1);
         QCOMPARE(consoleTitle, QString("C:\\LISTS\\brimrun.bat"));
         QVERIFY(consoleOwned);
         QCOMPARE(end.how, DosJobEnd::How::Exited);
@@ -352,8 +360,7 @@ private slots:
         QElapsedTimer wall;
         const double cpuBefore = cpuSeconds();
         wall.start();
-        const DosJobEnd end =
-            RunDosJob(lookup(), job_, JoinCommandLine({"EXTRACT", "--sleep=3000"}), 0, main_.get());
+        const DosJobEnd end = runToEnd(JoinCommandLine({"EXTRACT", "--sleep=3000"}), 0);
         const double cpu = cpuSeconds() - cpuBefore;
         const double seconds = wall.elapsed() / 1000.0;
         QCOMPARE(end.how, DosJobEnd::How::Exited);
