@@ -1,6 +1,5 @@
 #include "catalogue/list_file_creation.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -23,7 +22,7 @@ namespace brimlet::catalogue {
 
 namespace {
 
-constexpr int kYieldMs = 5;  // the longest stretch of conversion between two looks at events
+constexpr int kSliceMs = 5;  // the longest stretch of conversion between two turns of the events
 
 // A path as the batch file must hold it: quoted by the Windows rules when it holds a blank
 // or a double quote, and also when it holds a '>', which the batch interpreter would
@@ -77,6 +76,8 @@ ListFileCreator::ListFileCreator(jobs::JobControl& jobs, jobs::JobWindow& window
       request_(std::move(request)),
       run_(new jobs::CommandRun(this)) {
     connect(run_, &jobs::CommandRun::finished, this, &ListFileCreator::listingEnded);
+    slices_.setInterval(0);
+    connect(&slices_, &QTimer::timeout, this, &ListFileCreator::conversionSlice);
 }
 
 ListFileCreator::~ListFileCreator() {
@@ -151,7 +152,7 @@ bool ListFileCreator::run(const ListingRequest& request) {
 void ListFileCreator::listingEnded() {
     if (!job_)
         return;
-    const auto ended = qScopeGuard([this] { endJob(); });
+    auto ended = qScopeGuard([this] { endJob(); });
     jobs::JobScope& job = *job_;
     const ListingNames& names = names_;
     const jobs::DosJobEnd& end = run_->end();
@@ -189,50 +190,64 @@ void ListFileCreator::listingEnded() {
         return;
     }
 
-    convert(job, names);
+    ended.dismiss();  // the conversion goes on in slices and ends the job
+    startConversion();
 }
 
-void ListFileCreator::convert(jobs::JobScope& job, const ListingNames& names) {
-    const QString& crLf = helpers::Process().CrLf;
-
-    QFile raw(nativeOf(names.rawListing));
+void ListFileCreator::startConversion() {
+    QFile raw(nativeOf(names_.rawListing));
     if (!raw.open(QIODevice::ReadOnly)) {
         const QString why = raw.errorString();
-        removeFile(names.rawListing);
-        reportFileProblem("The Directory Listing", names.rawListing,
-                          "cannot be read:" + crLf + why);
-        return;
+        removeFile(names_.rawListing);
+        reportFileProblem("The Directory Listing", names_.rawListing,
+                          "cannot be read:" + helpers::Process().CrLf + why);
+        return endJob();
     }
-    const QByteArray listing = raw.readAll();
+    rawListing_ = raw.readAll();
     raw.close();
+    conversion_.emplace(rawListing_, names_.cabinetPath);
+    linesConverted_ = 0;
+    lastStep_ = 0;
+    conversionDone_ = false;
+    slices_.start();
+}
 
-    // The markers go on from the wait, one step per ten lines, moved when the events get
-    // their turn (a look at the events per line would cost more than the line).
-    QElapsedTimer sinceYield;
-    sinceYield.start();
-    qint64 lastStep = 0;
-    auto keepGoing = [&](qint64 line) {
-        if ((line & 255) != 0 || sinceYield.elapsed() < kYieldMs)
-            return true;
-        QCoreApplication::processEvents();
-        sinceYield.restart();
-        if (job.aborted())
-            return false;
-        jobs::ProgressDisplay* progress = job.progress();
-        if (progress && line / 10 != lastStep) {
-            progress->stepMarkers();
-            lastStep = line / 10;
-        }
-        return true;
-    };
-    ConvertedListing converted = ConvertListing(listing, names.cabinetPath, keepGoing);
+// One slice of the conversion, about 5 ms of work between two turns of the event loop. The
+// markers go on from the wait, one step per ten lines, moved at the start of a slice (a
+// look at the clock per line would cost more than the line).
+void ListFileCreator::conversionSlice() {
+    if (!job_ || !conversion_)
+        return slices_.stop();
     // Abort asked for while the last lines were converted still counts: the list file then
     // keeps the count 00000, as one stopped halfway does.
-    QCoreApplication::processEvents();
-    const bool aborted = !converted.complete || job.aborted();
+    const bool aborted = job_->aborted();
+    if (aborted || conversionDone_) {
+        slices_.stop();
+        return conversionEnded(!aborted);
+    }
+    if (jobs::ProgressDisplay* progress = job_->progress();
+        progress && linesConverted_ / 10 != lastStep_) {
+        progress->stepMarkers();
+        lastStep_ = linesConverted_ / 10;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    while (conversion_->convertLine()) {
+        ++linesConverted_;
+        if ((linesConverted_ & 255) == 0 && slice.elapsed() >= kSliceMs)
+            return;
+    }
+    conversionDone_ = true;  // written in the next slice, once the events have had their turn
+}
+
+void ListFileCreator::conversionEnded(bool complete) {
+    const auto ended = qScopeGuard([this] { endJob(); });
+    const QString& crLf = helpers::Process().CrLf;
+    const ListingNames& names = names_;
+    ConvertedListing converted = conversion_->finish(complete);
+    conversion_.reset();
+    rawListing_ = QByteArray();
     QByteArray& bytes = converted.listFile;
-    if (aborted)
-        bytes.replace(0, kEntryCountDigits, QByteArray(kEntryCountDigits, '0'));
 
     // Written beside the old list file and renamed over it once complete, so a failed write
     // leaves the old list as it was.
@@ -245,8 +260,8 @@ void ListFileCreator::convert(jobs::JobScope& job, const ListingNames& names) {
     }
 
     // The catalogue is loaded from the bytes just written: the list file is not read back.
-    if (!aborted)
-        reader_.ReadListFile(job, names.listFile, std::move(bytes), true);
+    if (complete)
+        reader_.ReadListFile(*job_, names.listFile, std::move(bytes), true);
     if (names.temporary)
         removeFile(names.listFile);
 }

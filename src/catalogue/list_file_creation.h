@@ -11,10 +11,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
 
+#include "catalogue/listing_converter.h"
 #include "jobs/job_scope.h"
 
 namespace brimlet::jobs {
@@ -77,7 +79,10 @@ private:
     bool run(const ListingRequest& request);
     // The tool's end: the listing checked, converted and read.
     void listingEnded();
-    void convert(jobs::JobScope& job, const ListingNames& names);
+    // The listing converted in slices from a zero-time timer, then written and read.
+    void startConversion();
+    void conversionSlice();
+    void conversionEnded(bool complete);
     void reportFileProblem(const QString& what, const QString& path, const QString& why);
     void endJob();
 
@@ -89,6 +94,12 @@ private:
     jobs::CommandRun* run_;  // a child
     ListingNames names_;     // of the running job
     QString batch_;
+    QTimer slices_;
+    QByteArray rawListing_;
+    std::optional<ListingConversion> conversion_;
+    qint64 linesConverted_ = 0;
+    qint64 lastStep_ = 0;
+    bool conversionDone_ = false;
 };
 
 }  // namespace brimlet::catalogue
