@@ -33,6 +33,7 @@
 #include "catalogue/list_file_reader.h"
 #include "extraction/file_selection.h"
 #include "helpers/process_values.h"
+#include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
 #include "platform/message_seam.h"
 #include "support/cab_writer.h"
@@ -194,6 +195,11 @@ struct Program {
     double pressRead() {
         return timeMs([&] {
             window->bt_readdir->click();
+            // The job goes on from the event loop after the click: its end comes first.
+            QElapsedTimer jobLimit;
+            jobLimit.start();
+            while (controller->jobs->running() && jobLimit.elapsed() < 60000)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             PaintWatch watch;
             QWidget* viewport = activeView().viewport();
             viewport->installEventFilter(&watch);
