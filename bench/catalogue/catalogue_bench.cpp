@@ -35,6 +35,7 @@
 #include "extraction/file_selection.h"
 #include "gui/message_seam.h"
 #include "helpers/process_values.h"
+#include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
 #include "ui/accessibility.h"
 #include "ui/file_chooser.h"
@@ -194,6 +195,11 @@ struct Program {
     double pressRead() {
         return timeMs([&] {
             window->bt_readdir->click();
+            // The job goes on from the event loop after the click: its end comes first.
+            QElapsedTimer jobLimit;
+            jobLimit.start();
+            while (controller->jobs->running() && jobLimit.elapsed() < 60000)
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             PaintWatch watch;
             QWidget* viewport = activeView().viewport();
             viewport->installEventFilter(&watch);

@@ -1,11 +1,11 @@
 #include "app/main_controller.h"
 
 #include "app/main_window_life.h"
-#include "catalogue/job_scope.h"
 #include "catalogue/list_file_creation.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/extraction_job.h"
 #include "extraction/file_selection.h"
+#include "jobs/job_scope.h"
 #include "ui/main_window.h"
 #include "ui/main_window_behaviour.h"
 #include "ui/window_ports.h"
@@ -45,7 +45,7 @@ void wireSelection(ui::MainWindow& w, extraction::FileSelection* selection) {
 
 MainController::MainController(ui::MainWindow& w)
     : window(w),
-      jobs(new catalogue::JobControl(&w)),
+      jobs(new jobs::JobControl(&w)),
       ports(new ui::WindowPorts(w)),
       selection(new extraction::FileSelection(*ports, &w)),
       reader(new catalogue::ListFileReader(*jobs, *ports, *ports, &w)),

@@ -4,8 +4,10 @@
 // the selection, the catalogue reader, the jobs, the window's behaviour and its life cycle,
 // and the wiring between them. Everything is owned by the window.
 
-namespace brimlet::catalogue {
+namespace brimlet::jobs {
 class JobControl;
+}  // namespace brimlet::jobs
+namespace brimlet::catalogue {
 class ListFileCreator;
 class ListFileReader;
 }  // namespace brimlet::catalogue
@@ -27,7 +29,7 @@ struct MainController {
     explicit MainController(ui::MainWindow& window);
 
     ui::MainWindow& window;
-    catalogue::JobControl* jobs;
+    jobs::JobControl* jobs;
     ui::WindowPorts* ports;
     extraction::FileSelection* selection;
     catalogue::ListFileReader* reader;

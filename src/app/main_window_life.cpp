@@ -2,12 +2,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QSessionManager>
 
 #include <cstdio>
 #include <utility>
 
-#include "catalogue/job_scope.h"
 #include "extraction/file_selection.h"
 #include "gui/message_seam.h"
 #include "gui/screen_pointer.h"
@@ -15,6 +15,7 @@
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
 #include "helpers/settings.h"
+#include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
 #include "platform/profile.h"
 #include "platform/termination_signals.h"
@@ -52,7 +53,7 @@ void write(const QString& section, const QString& key, const QString& value, QSt
 }  // namespace
 
 MainWindowLife::MainWindowLife(ui::MainWindow& window, extraction::FileSelection& selection,
-                               catalogue::JobControl& jobs)
+                               jobs::JobControl& jobs)
     : QObject(&window), w_(window), selection_(selection), jobs_(jobs) {
     SavedWindowWidth = w_.width();  // the load handling takes them again
     SavedWindowHeight = w_.height();
@@ -63,7 +64,7 @@ MainWindowLife::MainWindowLife(ui::MainWindow& window, extraction::FileSelection
     qApp->installEventFilter(this);  // the window sees key presses before its controls
     connect(w_.exitButton, &QPushButton::clicked, this, &MainWindowLife::RequestEnd);
     // A close that arrived during a job is carried out once the job has ended.
-    connect(&jobs_, &catalogue::JobControl::endRequested, this, &MainWindowLife::RequestEnd);
+    connect(&jobs_, &jobs::JobControl::endRequested, this, &MainWindowLife::RequestEnd);
     // However the event loop ends, the settings are written.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindowLife::unloadHandling);
 }
@@ -155,9 +156,10 @@ void MainWindowLife::AboutHandling() {
     timer_.stop();
     timer_.setInterval(1);
     timer_.start();
-    AboutWindowOpen = true;
-    ui::AboutWindow::ShowModal(&w_);
-    AboutWindowOpen = false;
+    {
+        const QScopedValueRollback open(AboutWindowOpen, true);
+        ui::AboutWindow::ShowModal(&w_);
+    }
     timer_.setInterval(kTimerMs);
 }
 

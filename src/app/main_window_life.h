@@ -7,9 +7,10 @@
 #include <QObject>
 #include <QTimer>
 
-namespace brimlet::catalogue {
+namespace brimlet::jobs {
 class JobControl;
-}
+}  // namespace brimlet::jobs
+namespace brimlet::catalogue {}
 namespace brimlet::extraction {
 class FileSelection;
 }
@@ -23,7 +24,7 @@ class MainWindowLife : public QObject {
     Q_OBJECT
 public:
     MainWindowLife(ui::MainWindow& window, extraction::FileSelection& selection,
-                   catalogue::JobControl& jobs);
+                   jobs::JobControl& jobs);
     ~MainWindowLife() override;
 
     // The load handling; runs before the window is first shown.
@@ -60,7 +61,7 @@ private:
 
     ui::MainWindow& w_;
     extraction::FileSelection& selection_;
-    catalogue::JobControl& jobs_;
+    jobs::JobControl& jobs_;
     QTimer timer_;
     bool unloaded_ = false;
     bool endRequested_ = false;

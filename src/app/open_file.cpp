@@ -5,13 +5,14 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QUrl>
 
 #include <optional>
 
-#include "catalogue/job_scope.h"
 #include "gui/message_seam.h"
 #include "helpers/process_values.h"
+#include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
 #include "platform/single_instance.h"
@@ -147,7 +148,7 @@ QString ResolveFileArgument(const QString& argument, const QString& workingDirec
 bool JobRunning(const ui::MainWindow& window) {
     // The window's job control knows it for every job, a short list-file read included; what
     // a job leaves behind (the window disabled, the progress window up) counts as well.
-    const auto* jobs = window.findChild<const catalogue::JobControl*>();
+    const auto* jobs = window.findChild<const jobs::JobControl*>();
     return (jobs && jobs->running()) || !window.isEnabled() || window.ProgressWindowLoaded();
 }
 
@@ -250,7 +251,7 @@ void FileOpener::work() {
            !QApplication::activeModalWidget()) {
         const Pending next = pending_.front();
         pending_.pop_front();
-        working_ = true;
+        const QScopedValueRollback working(working_, true);
         if (next.cameDuringJob) {
             const QString& crLf = helpers::Process().CrLf;
             const QString name =
@@ -264,7 +265,6 @@ void FileOpener::work() {
         } else {
             OpenFile(w_, next.file);
         }
-        working_ = false;
     }
     if (ending())
         pending_.clear();  // nothing more is opened

@@ -1,19 +1,18 @@
 #include "catalogue/list_file_creation.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include "catalogue/command_line_check.h"
-#include "catalogue/command_runner.h"
-#include "catalogue/job_scope.h"
 #include "catalogue/list_file_reader.h"
 #include "catalogue/listing_converter.h"
 #include "gui/screen_pointer.h"
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
+#include "jobs/command_runner.h"
 #include "platform/atomic_file.h"
 #include "platform/command_line.h"
 #include "platform/dos_drives.h"
@@ -23,7 +22,7 @@ namespace brimlet::catalogue {
 
 namespace {
 
-constexpr int kYieldMs = 5;  // the longest stretch of conversion between two looks at events
+constexpr int kSliceMs = 5;  // the longest stretch of conversion between two turns of the events
 
 // A path as the batch file must hold it: quoted by the Windows rules when it holds a blank
 // or a double quote, and also when it holds a '>', which the batch interpreter would
@@ -68,13 +67,28 @@ ListingNames DeriveListingNames(const QString& cabinetDirectory, const QString& 
     return names;
 }
 
-ListFileCreator::ListFileCreator(JobControl& jobs, JobWindow& window, ListFileReader& reader,
-                                 RequestSource request, QObject* parent)
+ListFileCreator::ListFileCreator(jobs::JobControl& jobs, jobs::JobWindow& window,
+                                 ListFileReader& reader, RequestSource request, QObject* parent)
     : QObject(parent),
       jobs_(jobs),
       window_(window),
       reader_(reader),
-      request_(std::move(request)) {}
+      request_(std::move(request)),
+      run_(new jobs::CommandRun(this)) {
+    connect(run_, &jobs::CommandRun::finished, this, &ListFileCreator::listingEnded);
+    slices_.setInterval(0);
+    connect(&slices_, &QTimer::timeout, this, &ListFileCreator::conversionSlice);
+}
+
+ListFileCreator::~ListFileCreator() {
+    if (job_)
+        job_->abandon();
+}
+
+void ListFileCreator::endJob() {
+    job_.reset();
+    emit finished();
+}
 
 void ListFileCreator::CreateListFile() {
     if (jobs_.running())
@@ -107,31 +121,43 @@ void ListFileCreator::CreateListFile() {
         return;
     }
 
-    JobScope job(jobs_, window_, JobScope::Kind::Job);
-    if (job.started())
-        run(job, request);
+    job_.emplace(jobs_, window_, jobs::JobScope::Kind::Job);
+    if (!job_->started()) {
+        job_.reset();
+        return;
+    }
+    if (!run(request))
+        endJob();
 }
 
-void ListFileCreator::run(JobScope& job, const ListingRequest& request) {
-    const QString& crLf = helpers::Process().CrLf;
-    const ListingNames names =
-        DeriveListingNames(request.cabinetDirectory, request.cabinetFile, request.listDirectory,
-                           request.chained, request.temporary);
+bool ListFileCreator::run(const ListingRequest& request) {
+    names_ = DeriveListingNames(request.cabinetDirectory, request.cabinetFile,
+                                request.listDirectory, request.chained, request.temporary);
 
     const std::optional<QString> batch =
-        WriteBatchFile(request.listDirectory, names.commandLine, window_.jobParent());
+        jobs::WriteBatchFile(request.listDirectory, names_.commandLine, window_.jobParent());
     if (!batch)
-        return;
-    removeFile(names.rawListing);
+        return false;
+    batch_ = *batch;
+    removeFile(names_.rawListing);
 
-    job.loadProgress().prepare("Reading Directory of " + platform::UpperCase(names.cabinetPath) +
-                                   (request.chained ? " and Chained" : ""),
-                               request.listDirectory);
-    JobState run;
-    const DosJobEnd end = RunDosJob(job.progressLookup(), run, platform::QuoteArgument(*batch),
-                                    request.showConsole ? 1 : 0, window_.jobParent());
-    removeFile(*batch);
-    QCoreApplication::processEvents();
+    job_->loadProgress().prepare("Reading Directory of " + platform::UpperCase(names_.cabinetPath) +
+                                     (request.chained ? " and Chained" : ""),
+                                 request.listDirectory);
+    run_->start(job_->progressLookup(), platform::QuoteArgument(batch_),
+                request.showConsole ? 1 : 0, window_.jobParent());
+    return true;
+}
+
+void ListFileCreator::listingEnded() {
+    if (!job_)
+        return;
+    auto ended = qScopeGuard([this] { endJob(); });
+    jobs::JobScope& job = *job_;
+    const ListingNames& names = names_;
+    const jobs::DosJobEnd& end = run_->end();
+    const QString& crLf = helpers::Process().CrLf;
+    removeFile(batch_);
 
     // Abort during the tool's run: the tool has finished; its listing stays where it is and
     // nothing else is written. When the program is closing, the listing goes too.
@@ -143,7 +169,7 @@ void ListFileCreator::run(JobScope& job, const ListingRequest& request) {
 
     QString failure;
     if (!end.succeeded()) {
-        if (end.how == DosJobEnd::How::Exited) {
+        if (end.how == jobs::DosJobEnd::How::Exited) {
             failure = end.errorLines.join(crLf);
             if (failure.isEmpty())
                 failure = "The cabinet tool ended with exit status " +
@@ -164,50 +190,64 @@ void ListFileCreator::run(JobScope& job, const ListingRequest& request) {
         return;
     }
 
-    convert(job, names);
+    ended.dismiss();  // the conversion goes on in slices and ends the job
+    startConversion();
 }
 
-void ListFileCreator::convert(JobScope& job, const ListingNames& names) {
-    const QString& crLf = helpers::Process().CrLf;
-
-    QFile raw(nativeOf(names.rawListing));
+void ListFileCreator::startConversion() {
+    QFile raw(nativeOf(names_.rawListing));
     if (!raw.open(QIODevice::ReadOnly)) {
         const QString why = raw.errorString();
-        removeFile(names.rawListing);
-        reportFileProblem("The Directory Listing", names.rawListing,
-                          "cannot be read:" + crLf + why);
-        return;
+        removeFile(names_.rawListing);
+        reportFileProblem("The Directory Listing", names_.rawListing,
+                          "cannot be read:" + helpers::Process().CrLf + why);
+        return endJob();
     }
-    const QByteArray listing = raw.readAll();
+    rawListing_ = raw.readAll();
     raw.close();
+    conversion_.emplace(rawListing_, names_.cabinetPath);
+    linesConverted_ = 0;
+    lastStep_ = 0;
+    conversionDone_ = false;
+    slices_.start();
+}
 
-    // The markers go on from the wait, one step per ten lines, moved when the events get
-    // their turn (a look at the events per line would cost more than the line).
-    QElapsedTimer sinceYield;
-    sinceYield.start();
-    qint64 lastStep = 0;
-    auto keepGoing = [&](qint64 line) {
-        if ((line & 255) != 0 || sinceYield.elapsed() < kYieldMs)
-            return true;
-        QCoreApplication::processEvents();
-        sinceYield.restart();
-        if (job.aborted())
-            return false;
-        ProgressDisplay* progress = job.progress();
-        if (progress && line / 10 != lastStep) {
-            progress->stepMarkers();
-            lastStep = line / 10;
-        }
-        return true;
-    };
-    ConvertedListing converted = ConvertListing(listing, names.cabinetPath, keepGoing);
+// One slice of the conversion, about 5 ms of work between two turns of the event loop. The
+// markers go on from the wait, one step per ten lines, moved at the start of a slice (a
+// look at the clock per line would cost more than the line).
+void ListFileCreator::conversionSlice() {
+    if (!job_ || !conversion_)
+        return slices_.stop();
     // Abort asked for while the last lines were converted still counts: the list file then
     // keeps the count 00000, as one stopped halfway does.
-    QCoreApplication::processEvents();
-    const bool aborted = !converted.complete || job.aborted();
+    const bool aborted = job_->aborted();
+    if (aborted || conversionDone_) {
+        slices_.stop();
+        return conversionEnded(!aborted);
+    }
+    if (jobs::ProgressDisplay* progress = job_->progress();
+        progress && linesConverted_ / 10 != lastStep_) {
+        progress->stepMarkers();
+        lastStep_ = linesConverted_ / 10;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    while (conversion_->convertLine()) {
+        ++linesConverted_;
+        if ((linesConverted_ & 255) == 0 && slice.elapsed() >= kSliceMs)
+            return;
+    }
+    conversionDone_ = true;  // written in the next slice, once the events have had their turn
+}
+
+void ListFileCreator::conversionEnded(bool complete) {
+    const auto ended = qScopeGuard([this] { endJob(); });
+    const QString& crLf = helpers::Process().CrLf;
+    const ListingNames& names = names_;
+    ConvertedListing converted = conversion_->finish(complete);
+    conversion_.reset();
+    rawListing_ = QByteArray();
     QByteArray& bytes = converted.listFile;
-    if (aborted)
-        bytes.replace(0, kEntryCountDigits, QByteArray(kEntryCountDigits, '0'));
 
     // Written beside the old list file and renamed over it once complete, so a failed write
     // leaves the old list as it was.
@@ -220,8 +260,8 @@ void ListFileCreator::convert(JobScope& job, const ListingNames& names) {
     }
 
     // The catalogue is loaded from the bytes just written: the list file is not read back.
-    if (!aborted)
-        reader_.ReadListFile(job, names.listFile, std::move(bytes), true);
+    if (complete)
+        reader_.ReadListFile(*job_, names.listFile, std::move(bytes), true);
     if (names.temporary)
         removeFile(names.listFile);
 }

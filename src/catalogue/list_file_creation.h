@@ -11,16 +11,20 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <optional>
 
+#include "catalogue/listing_converter.h"
+#include "jobs/job_scope.h"
+
+namespace brimlet::jobs {
+class CommandRun;
+}  // namespace brimlet::jobs
 namespace brimlet::catalogue {
 
-class JobControl;
-class JobScope;
-class JobWindow;
 class ListFileReader;
-struct JobState;
 
 // What the user chose for a listing, as the main window gives it.
 struct ListingRequest {
@@ -55,22 +59,47 @@ public:
     using RequestSource = std::function<ListingRequest()>;
 
     // Reads through `reader`; `request` gives the user's choices when a job starts.
-    ListFileCreator(JobControl& jobs, JobWindow& window, ListFileReader& reader,
+    ListFileCreator(jobs::JobControl& jobs, jobs::JobWindow& window, ListFileReader& reader,
                     RequestSource request, QObject* parent = nullptr);
 
+    ~ListFileCreator() override;
+
     // The whole job ("&Read CAB Directory" while the file type is "Cabinet File"); does
-    // nothing while another job runs.
+    // nothing while another job runs. It goes on from the event loop after this returns:
+    // the tool's listing runs, and its end is met by the conversion and the read.
     void CreateListFile();
+    bool running() const { return job_.has_value(); }
+
+signals:
+    // The job has ended (its scope too), whichever way.
+    void finished();
 
 private:
-    void run(JobScope& job, const ListingRequest& request);
-    void convert(JobScope& job, const ListingNames& names);
+    // Writes the batch file and starts the tool; false when nothing was started.
+    bool run(const ListingRequest& request);
+    // The tool's end: the listing checked, converted and read.
+    void listingEnded();
+    // The listing converted in slices from a zero-time timer, then written and read.
+    void startConversion();
+    void conversionSlice();
+    void conversionEnded(bool complete);
     void reportFileProblem(const QString& what, const QString& path, const QString& why);
+    void endJob();
 
-    JobControl& jobs_;
-    JobWindow& window_;
+    jobs::JobControl& jobs_;
+    jobs::JobWindow& window_;
     ListFileReader& reader_;
     RequestSource request_;
+    std::optional<jobs::JobScope> job_;
+    jobs::CommandRun* run_;  // a child
+    ListingNames names_;     // of the running job
+    QString batch_;
+    QTimer slices_;
+    QByteArray rawListing_;
+    std::optional<ListingConversion> conversion_;
+    qint64 linesConverted_ = 0;
+    qint64 lastStep_ = 0;
+    bool conversionDone_ = false;
 };
 
 }  // namespace brimlet::catalogue

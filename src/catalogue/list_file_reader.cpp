@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cstring>
@@ -12,12 +13,12 @@
 
 #include "catalogue/catalogue_model.h"
 #include "catalogue/catalogue_window.h"
-#include "catalogue/job_scope.h"
 #include "catalogue/list_file_text.h"
 #include "gui/screen_pointer.h"
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
+#include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
 
@@ -80,8 +81,8 @@ bool ParseListFileBody(QStringView text, qsizetype start, CatalogueRows& files,
     return ParseListFileBody(QByteArrayView(utf8), 0, files, cabinets, keepGoing);
 }
 
-ListFileReader::ListFileReader(JobControl& jobs, JobWindow& window, CatalogueWindow& catalogue,
-                               QObject* parent)
+ListFileReader::ListFileReader(jobs::JobControl& jobs, jobs::JobWindow& window,
+                               CatalogueWindow& catalogue, QObject* parent)
     : QObject(parent), jobs_(jobs), window_(window), catalogue_(catalogue) {}
 
 // The catalogue as it was before a read, put back when the read runs out of memory.
@@ -99,12 +100,12 @@ void ListFileReader::clearCatalogue() {
 }
 
 void ListFileReader::ReadListFile(const QString& path, bool showProgress) {
-    JobScope job(jobs_, window_, JobScope::Kind::Read);
+    jobs::JobScope job(jobs_, window_, jobs::JobScope::Kind::Read);
     if (job.started())
         ReadListFile(job, path, showProgress);
 }
 
-void ListFileReader::ReadListFile(JobScope& job, const QString& path, bool showProgress) {
+void ListFileReader::ReadListFile(jobs::JobScope& job, const QString& path, bool showProgress) {
     const QString native = platform::DosDrives::instance().toNative(path);
     QFile file(native);
     if (native.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -141,7 +142,7 @@ void ListFileReader::ReadListFile(JobScope& job, const QString& path, bool showP
         showProgress);
 }
 
-void ListFileReader::ReadListFile(JobScope& job, const QString& path, QByteArray bytes,
+void ListFileReader::ReadListFile(jobs::JobScope& job, const QString& path, QByteArray bytes,
                                   bool showProgress) {
     LineCensus census;
     census.feed(bytes);
@@ -167,7 +168,7 @@ void ListFileReader::reportUnreadable(const QString& path, const QString& reason
     reportStop(helpers::texts::FileProblem("The List File", path, reason));
 }
 
-void ListFileReader::load(JobScope& job, const QString& path, qint64 lines,
+void ListFileReader::load(jobs::JobScope& job, const QString& path, qint64 lines,
                           const std::function<QByteArray()>& bytes, bool showProgress) {
     Previous previous;
     previous.cabinetPath = CurrentCabinetPath;
@@ -187,7 +188,7 @@ void ListFileReader::load(JobScope& job, const QString& path, qint64 lines,
     }
 }
 
-void ListFileReader::fill(JobScope& job, const QString& path, qint64 lines,
+void ListFileReader::fill(jobs::JobScope& job, const QString& path, qint64 lines,
                           const std::function<QByteArray()>& bytes, bool showProgress,
                           Previous& previous) {
     // The text as UTF-8 (its own bytes, when they are UTF-8 already), the names kept so.
@@ -229,7 +230,7 @@ void ListFileReader::fill(JobScope& job, const QString& path, qint64 lines,
         if (job.aborted())
             return false;
         // The markers move by one step per ten lines, at most once per look at the events.
-        ProgressDisplay* progress = showProgress ? job.progress() : nullptr;
+        jobs::ProgressDisplay* progress = showProgress ? job.progress() : nullptr;
         if (progress && line >= 0 && line / 10 != lastStep) {
             progress->stepMarkers();
             lastStep = line / 10;
@@ -257,15 +258,14 @@ void ListFileReader::fill(JobScope& job, const QString& path, qint64 lines,
 }
 
 void ListFileReader::followCabinetFolder() {
-    SuppressChooserChange = true;
+    const QScopedValueRollback suppressed(SuppressChooserChange, true);
     const QString cabinetDir = helpers::ParentDirectory(CurrentCabinetPath);
     if (helpers::DirectoryExists(helpers::AddBackslash(cabinetDir)))
         catalogue_.showCabinetFolder(cabinetDir.endsWith(':') ? cabinetDir + '\\' : cabinetDir);
-    SuppressChooserChange = false;
 }
 
-void ListFileReader::prepareProgress(JobScope& job, const QString& path) {
-    ProgressDisplay& progress = job.loadProgress();
+void ListFileReader::prepareProgress(jobs::JobScope& job, const QString& path) {
+    jobs::ProgressDisplay& progress = job.loadProgress();
     const QString ending = platform::UpperCase(path.right(3));
     QString status = progress.status();
     if (ending == "CCF")

@@ -11,13 +11,15 @@
 
 #include <functional>
 
+namespace brimlet::jobs {
+class JobControl;
+class JobScope;
+class JobWindow;
+}  // namespace brimlet::jobs
 namespace brimlet::catalogue {
 
 class CatalogueRows;
 class CatalogueWindow;
-class JobControl;
-class JobScope;
-class JobWindow;
 
 // Fills rows from a list file's text, everything after the header line: cabinet names go to
 // `cabinets` (upper case), file lines to `files` (unsorted). A line that is neither kind is
@@ -32,7 +34,7 @@ bool ParseListFileBody(QStringView text, qsizetype start, CatalogueRows& files,
 class ListFileReader : public QObject {
     Q_OBJECT
 public:
-    ListFileReader(JobControl& jobs, JobWindow& window, CatalogueWindow& catalogue,
+    ListFileReader(jobs::JobControl& jobs, jobs::JobWindow& window, CatalogueWindow& catalogue,
                    QObject* parent = nullptr);
 
     // Reads a list file (DOS-form path) as a job of its own; does nothing while another job
@@ -43,10 +45,11 @@ public:
     // as it was.
     void ReadListFile(const QString& path, bool showProgress);
     // The same within a job that is running already (list-file creation).
-    void ReadListFile(JobScope& job, const QString& path, bool showProgress);
+    void ReadListFile(jobs::JobScope& job, const QString& path, bool showProgress);
     // The same for a list file whose bytes are at hand, as they were just written to `path`:
     // they are not read back from the disk.
-    void ReadListFile(JobScope& job, const QString& path, QByteArray bytes, bool showProgress);
+    void ReadListFile(jobs::JobScope& job, const QString& path, QByteArray bytes,
+                      bool showProgress);
 
     // The first cabinet's path from the last list file read (also an aborted one).
     QString CurrentCabinetPath;
@@ -63,19 +66,19 @@ private:
     void reportUnreadable(const QString& path, const QString& reason);
     // Reads a list file of `lines` lines whose bytes `bytes` gives. When the memory runs out
     // the user is told and the catalogue is left as it was.
-    void load(JobScope& job, const QString& path, qint64 lines,
+    void load(jobs::JobScope& job, const QString& path, qint64 lines,
               const std::function<QByteArray()>& bytes, bool showProgress);
-    void fill(JobScope& job, const QString& path, qint64 lines,
+    void fill(jobs::JobScope& job, const QString& path, qint64 lines,
               const std::function<QByteArray()>& bytes, bool showProgress, Previous& previous);
     // The cabinet choosers onto the folder of CurrentCabinetPath, when it exists.
     void followCabinetFolder();
     // The progress window for the read, its status line by the list file's extension.
-    void prepareProgress(JobScope& job, const QString& path);
+    void prepareProgress(jobs::JobScope& job, const QString& path);
     // Empties both lists, their rows moved into `previous`.
     void takeCatalogue(Previous& previous);
 
-    JobControl& jobs_;
-    JobWindow& window_;
+    jobs::JobControl& jobs_;
+    jobs::JobWindow& window_;
     CatalogueWindow& catalogue_;
 };
 

@@ -83,59 +83,67 @@ QByteArray EntryCountField(qint64 count) {
     return QByteArray::number(shown).rightJustified(kEntryCountDigits, '0');
 }
 
-ConvertedListing ConvertListing(QByteArrayView rawListing, const QString& cabinetPath,
-                                const std::function<bool(qint64 line)>& keepGoing) {
-    ConvertedListing result;
-    QByteArray& out = result.listFile;
+ListingConversion::ListingConversion(QByteArrayView rawListing, const QString& cabinetPath)
+    : raw_(rawListing), lines_(rawListing) {
+    QByteArray& out = result_.listFile;
     // A file line of the list is at most as long as its raw line (the index in decimal and
     // CR LF take no more room than the 40 characters before the name).
     out.reserve(rawListing.size() + cabinetPath.size() * 3 + 32);
     out += QByteArray(kEntryCountDigits, '0') + ' ' + cabinetPath.toUtf8() + "\r\n";
+}
 
-    // Each line goes straight onto the end of the list file, its case changed in place there:
-    // one pass over the listing, nothing built per line.
-    QByteArray index = QByteArray::number(-1);
-    int cabinetIndex = -1;
-    qint64 lineNumber = 0;
-    // Lines end as a list file's do (CR LF, LF or a CR alone), so that no name written
-    // holds a CR the reader would take for a line end.
-    LineSplitter lines(rawListing);
+// Each line goes straight onto the end of the list file, its case changed in place there:
+// one pass over the listing, nothing built per line. Lines end as a list file's do (CR LF,
+// LF or a CR alone), so that no name written holds a CR the reader would take for a line end.
+bool ListingConversion::convertLine() {
     QByteArrayView line;
-    for (;;) {
-        ++lineNumber;
-        if (keepGoing && lines.position() < rawListing.size() && !keepGoing(lineNumber)) {
-            result.complete = false;
-            return result;
+    if (!lines_.next(line))
+        return false;
+    QByteArray& out = result_.listFile;
+    if (line.startsWith(kCabinetHeader)) {
+        ++cabinetIndex_;
+        ++result_.cabinets;
+        index_ = QByteArray::number(cabinetIndex_);
+        out += "Cabinet ";
+        const qsizetype from = out.size();
+        out += line.sliced(qMin(kCabinetNameStart, line.size()));
+        for (char *c = out.data() + from, *last = out.data() + out.size(); c != last; ++c) {
+            if (*c >= 'a' && *c <= 'z')
+                *c = char(*c - 'a' + 'A');
         }
-        if (!lines.next(line))
-            break;
-        if (line.startsWith(kCabinetHeader)) {
-            ++cabinetIndex;
-            ++result.cabinets;
-            index = QByteArray::number(cabinetIndex);
-            out += "Cabinet ";
-            const qsizetype from = out.size();
-            out += line.sliced(qMin(kCabinetNameStart, line.size()));
-            for (char *c = out.data() + from, *last = out.data() + out.size(); c != last; ++c) {
-                if (*c >= 'a' && *c <= 'z')
-                    *c = char(*c - 'a' + 'A');
-            }
-            out += "\r\n";
-        } else if (line.size() >= 2 && IsNumericPrefix(line.first(2))) {
-            const qsizetype from = out.size();
-            out += line.sliced(qMin(kFileNameStart, line.size()));
-            for (char *c = out.data() + from, *last = out.data() + out.size(); c != last; ++c) {
-                if (*c >= 'A' && *c <= 'Z')
-                    *c = char(*c - 'A' + 'a');
-            }
-            out += '\t';
-            out += index;
-            out += "\r\n";
-            ++result.entries;
+        out += "\r\n";
+    } else if (line.size() >= 2 && IsNumericPrefix(line.first(2))) {
+        const qsizetype from = out.size();
+        out += line.sliced(qMin(kFileNameStart, line.size()));
+        for (char *c = out.data() + from, *last = out.data() + out.size(); c != last; ++c) {
+            if (*c >= 'A' && *c <= 'Z')
+                *c = char(*c - 'A' + 'a');
         }
+        out += '\t';
+        out += index_;
+        out += "\r\n";
+        ++result_.entries;
     }
-    out.replace(0, kEntryCountDigits, EntryCountField(result.entries));
-    return result;
+    return true;
+}
+
+ConvertedListing ListingConversion::finish(bool complete) {
+    result_.complete = complete;
+    if (complete)
+        result_.listFile.replace(0, kEntryCountDigits, EntryCountField(result_.entries));
+    return std::move(result_);
+}
+
+ConvertedListing ConvertListing(QByteArrayView rawListing, const QString& cabinetPath,
+                                const std::function<bool(qint64 line)>& keepGoing) {
+    ListingConversion conversion(rawListing, cabinetPath);
+    for (qint64 lineNumber = 1;; ++lineNumber) {
+        if (keepGoing && !conversion.atEnd() && !keepGoing(lineNumber))
+            return conversion.finish(false);
+        if (!conversion.convertLine())
+            break;
+    }
+    return conversion.finish(true);
 }
 
 }  // namespace brimlet::catalogue

@@ -23,6 +23,8 @@
 
 #include <functional>
 
+#include "catalogue/list_file_text.h"
+
 namespace brimlet::catalogue {
 
 enum class ListingLineKind { CabinetHeader, FileLine, Other };
@@ -52,6 +54,27 @@ struct ConvertedListing {
     qint64 entries = 0;    // file lines written
     int cabinets = 0;      // cabinet lines written
     bool complete = true;  // false: stopped by keepGoing; the header count is then 00000
+};
+
+// A conversion in steps, for a caller that converts a long listing a slice at a time: each
+// convertLine() converts the next line of the listing (which must outlive the conversion),
+// and finish() gives the list file, its count set when `complete`, else left at 00000.
+class ListingConversion {
+public:
+    ListingConversion(QByteArrayView rawListing, const QString& cabinetPath);
+
+    // True once every line has been converted.
+    bool atEnd() const { return lines_.position() >= raw_.size(); }
+    // Converts the next line; false when there is none left.
+    bool convertLine();
+    ConvertedListing finish(bool complete);
+
+private:
+    QByteArrayView raw_;
+    LineSplitter lines_;
+    ConvertedListing result_;
+    QByteArray index_ = QByteArray::number(-1);
+    int cabinetIndex_ = -1;
 };
 
 // Converts a whole raw listing. `keepGoing(line)` is asked before each line (1-based count

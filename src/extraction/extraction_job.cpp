@@ -1,11 +1,10 @@
 #include "extraction/extraction_job.h"
 
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include "catalogue/catalogue_model.h"
 #include "catalogue/command_line_check.h"
-#include "catalogue/command_runner.h"
-#include "catalogue/job_scope.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/cabinet_check.h"
 #include "extraction/extraction_commands.h"
@@ -17,6 +16,8 @@
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
+#include "jobs/command_runner.h"
+#include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
 #include "platform/program_resolution.h"
@@ -28,9 +29,9 @@ namespace {
 using platform::UpperCase;
 
 // What the tool (or the platform, when it could not start it) said about its failure.
-QString failureText(const catalogue::DosJobEnd& end) {
+QString failureText(const jobs::DosJobEnd& end) {
     QStringList lines;
-    if (end.how != catalogue::DosJobEnd::How::Exited && !end.errorText.isEmpty())
+    if (end.how != jobs::DosJobEnd::How::Exited && !end.errorText.isEmpty())
         lines << end.errorText.split(u'\n');
     lines << end.errorLines;
     if (lines.isEmpty())
@@ -41,7 +42,7 @@ QString failureText(const catalogue::DosJobEnd& end) {
 // The rows among `candidates` (every row when null) whose names the tool reported with
 // "Extracted NAME", that is, whose files it put in place. Names are compared without regard
 // to case, as the tool compares them.
-std::vector<int> writtenRows(const catalogue::DosJobEnd& end, const catalogue::CatalogueRows& rows,
+std::vector<int> writtenRows(const jobs::DosJobEnd& end, const catalogue::CatalogueRows& rows,
                              const std::vector<int>* candidates) {
     static const QString kExtracted = QStringLiteral("Extracted ");
     QSet<QString> written;
@@ -68,7 +69,7 @@ std::vector<int> writtenRows(const catalogue::DosJobEnd& end, const catalogue::C
 
 }  // namespace
 
-ExtractionJob::ExtractionJob(catalogue::JobControl& jobs, catalogue::JobWindow& window,
+ExtractionJob::ExtractionJob(jobs::JobControl& jobs, jobs::JobWindow& window,
                              FileSelection& selection, catalogue::ListFileReader& reader,
                              RequestSource request, QObject* parent)
     : QObject(parent),
@@ -76,7 +77,15 @@ ExtractionJob::ExtractionJob(catalogue::JobControl& jobs, catalogue::JobWindow& 
       window_(window),
       selection_(selection),
       reader_(reader),
-      request_(std::move(request)) {}
+      request_(std::move(request)),
+      run_(new jobs::CommandRun(this)) {
+    connect(run_, &jobs::CommandRun::finished, this, &ExtractionJob::commandEnded);
+}
+
+ExtractionJob::~ExtractionJob() {
+    if (job_)
+        job_->abandon();
+}
 
 void ExtractionJob::StartExtraction() {
     if (jobs_.running())
@@ -94,40 +103,46 @@ void ExtractionJob::StartExtraction() {
         return;
     }
 
-    catalogue::JobScope job(jobs_, window_, catalogue::JobScope::Kind::Job);
-    if (!job.started())
+    job_.emplace(jobs_, window_, jobs::JobScope::Kind::Job);
+    if (!job_->started()) {
+        job_.reset();
         return;
+    }
     window_.showHint(QStringLiteral("Extracting..."));
 
+    current_ = request;
     const SelectionList& files = selection_.ActiveFileList();
-    const std::vector<int> unplaced =
-        SelectedRowsWithoutCabinet(files.rows(), selection_.CabinetList().rows().size());
-    const QString firstUnplaced = unplaced.empty() ? QString() : files.rows().text(unplaced[0]);
-    if (int(unplaced.size()) < GetSelCount(files)) {
-        if (GetSelCount(files) == files.rows().size())
-            ExtractWholeCabinet(job, request, unplaced);
-        else
-            ExtractSelectedFiles(job, request);
-    }
+    unplaced_ = SelectedRowsWithoutCabinet(files.rows(), selection_.CabinetList().rows().size());
+    firstUnplaced_ = unplaced_.empty() ? QString() : files.rows().text(unplaced_[0]);
+    if (int(unplaced_.size()) >= GetSelCount(files))
+        return finish();
+    if (GetSelCount(files) == files.rows().size())
+        ExtractWholeCabinet();
+    else
+        ExtractSelectedFiles();
+}
+
+void ExtractionJob::finish() {
     window_.unloadProgress();
     selection_.UpdateSelectionCount();
     // No run could take them: their cabinet is not in the list.
-    if (!unplaced.empty() && !job.closing())
-        showStop(helpers::texts::FilesWithoutCabinet(int(unplaced.size()), firstUnplaced));
+    if (!unplaced_.empty() && !job_->closing())
+        showStop(helpers::texts::FilesWithoutCabinet(int(unplaced_.size()), firstUnplaced_));
+    job_.reset();
+    emit finished();
 }
 
-void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job, const ExtractionRequest& request,
-                                        const std::vector<int>& unplaced) {
+void ExtractionJob::ExtractWholeCabinet() {
     const QString cabinetPath = UpperCase(reader_.CurrentCabinetPath);
     if (!helpers::FileExists(cabinetPath)) {
         showStop(helpers::texts::CabinetNotFound(cabinetPath));
-        return;
+        return finish();
     }
     // Shown in the case the chooser gives the folder in.
-    const QString toolPath = ExtractToolPath(request.cabinetDirectory);
+    const QString toolPath = ExtractToolPath(current_.cabinetDirectory);
     if (!platform::ExtractToolAvailable()) {
         showStop(helpers::texts::ToolNotFound(toolPath));
-        return;
+        return finish();
     }
 
     const int cabinetCount = selection_.CabinetList().rows().size();
@@ -135,134 +150,158 @@ void ExtractionJob::ExtractWholeCabinet(catalogue::JobScope& job, const Extracti
     QString status = QStringLiteral("Extracting from ") + cabinetPath;
     if (chained)
         status += QStringLiteral(" and Chained");
-    if (!pathsUsable(cabinetPath, request.destination))
-        return;
+    if (!pathsUsable(cabinetPath, current_.destination))
+        return finish();
     // "/E" writes whatever the cabinets hold now: they must hold exactly the listed entries.
     const QString diskCabinet = helpers::DiskCase(reader_.CurrentCabinetPath);
-    const auto holdsEveryRow = [this, cabinetCount](const StoredNames& stored) {
+    auto holdsEveryRow = [this, cabinetCount](const StoredNames& stored) {
         return ListingMatchesRows(stored, selection_.ActiveFileList().rows(), cabinetCount);
     };
-    if (!cabinetsUnchanged(job, request, status,
-                           ListingCheckCommand(toolPath, diskCabinet, chained), cabinetPath,
-                           holdsEveryRow))
-        return;
-    const QString commandLine =
-        WholeCabinetCommand(toolPath, helpers::DiskCase(request.destination), diskCabinet, chained);
-    if (!runTool(job, request, status, commandLine, cabinetPath, nullptr))
-        return;
-
-    // Abort is not read here: the one run is over either way.
-    selection_.SkipCountUpdate = true;
-    selection_.SelectionUpdating = true;
-    SelectionList& files = selection_.ActiveFileList();
-    SelectionList& cabinets = selection_.CabinetList();
-    SelectRange(files, 0, 0, -1);
-    SelectRange(cabinets, 0, 0, -1);
-    for (int row : unplaced)  // not extracted: no cabinet of the run holds them
-        files.rows().setSelected(row, true);
-    files.repaintSelection();
-    cabinets.repaintSelection();
-    selection_.SelectionUpdating = false;
-    selection_.SkipCountUpdate = false;
+    const QString commandLine = WholeCabinetCommand(
+        toolPath, helpers::DiskCase(current_.destination), diskCabinet, chained);
+    auto deselectAll = [this] {
+        // Abort is not read here: the one run is over either way.
+        const QScopedValueRollback skipCount(selection_.SkipCountUpdate, true);
+        const QScopedValueRollback updating(selection_.SelectionUpdating, true);
+        SelectionList& files = selection_.ActiveFileList();
+        SelectionList& cabinets = selection_.CabinetList();
+        SelectRange(files, 0, 0, -1);
+        SelectRange(cabinets, 0, 0, -1);
+        for (int row : unplaced_)  // not extracted: no cabinet of the run holds them
+            files.rows().setSelected(row, true);
+        files.repaintSelection();
+        cabinets.repaintSelection();
+    };
+    cabinetsUnchanged(status, ListingCheckCommand(toolPath, diskCabinet, chained), cabinetPath,
+                      holdsEveryRow, [=, this] {
+                          runTool(status, commandLine, cabinetPath, nullptr, [=, this] {
+                              deselectAll();
+                              finish();
+                          });
+                      });
 }
 
-void ExtractionJob::ExtractSelectedFiles(catalogue::JobScope& job,
-                                         const ExtractionRequest& request) {
-    SelectionList& cabinets = selection_.CabinetList();
-    const std::vector<NameGroup> groups =
-        BuildNameGroups(selection_.ActiveFileList().rows(), cabinets.rows().size());
+void ExtractionJob::ExtractSelectedFiles() {
+    groups_ =
+        BuildNameGroups(selection_.ActiveFileList().rows(), selection_.CabinetList().rows().size());
+    group_ = 0;
+    nextGroup();
+}
+
+void ExtractionJob::nextGroup() {
+    while (group_ < groups_.size() && groups_[group_].empty())
+        ++group_;
+    if (group_ == groups_.size())
+        return finish();
+    const NameGroup& group = groups_[group_];
     const QString cabinetFolder =
         helpers::AddBackslash(helpers::ParentDirectory(reader_.CurrentCabinetPath));
-
-    for (size_t j = 0; j < groups.size(); ++j) {
-        if (groups[j].empty())
-            continue;
-        // Shown in upper case; the tool gets the path in its case on disk, found from the
-        // folder as the list file gives it (upper case could name another folder).
-        const QString givenPath = cabinetFolder + cabinets.rows().name(int(j)).toString();
-        const QString cabinetPath = UpperCase(givenPath);
-        if (!helpers::FileExists(cabinetPath)) {
-            showStop(helpers::texts::CabinetNotFound(cabinetPath));
-            return;
-        }
-        const QString toolPath = UpperCase(ExtractToolPath(request.cabinetDirectory));
-        if (!platform::ExtractToolAvailable()) {
-            showStop(helpers::texts::ToolNotFound(toolPath));
-            return;
-        }
-
-        if (!pathsUsable(cabinetPath, request.destination))
-            return;
-        for (const QString& name : groups[j].names) {
-            if (!catalogue::CheckCommandLinePart({QStringLiteral("The name"), name},
-                                                 window_.jobParent()))
-                return;
-        }
-        // A name the cabinet does not store would be taken as a wildcard pattern.
-        const QString status = QStringLiteral("Extracting from ") + cabinetPath;
-        const std::vector<int>& groupRows = groups[j].rows;
-        const auto holdsGroup = [this, &groupRows](const StoredNames& stored) {
-            return ListingHoldsRows(stored, selection_.ActiveFileList().rows(), groupRows);
-        };
-        if (!cabinetsUnchanged(job, request, status,
-                               ListingCheckCommand(toolPath, helpers::DiskCase(givenPath), false),
-                               cabinetPath, holdsGroup))
-            return;
-        const std::vector<ExtractionRun> runs =
-            SelectedFilesRuns(toolPath, helpers::DiskCase(request.destination),
-                              helpers::DiskCase(givenPath), groups[j]);
-        for (size_t k = 0; k < runs.size(); ++k) {
-            if (!runTool(job, request, status, runs[k].commandLine, cabinetPath, &runs[k].rows)) {
-                return;
-            }
-            deselectRows(runs[k].rows);
-            if (k + 1 == runs.size()) {
-                selection_.SelectionUpdating = true;
-                cabinets.setRowSelected(int(j), false);
-                selection_.SelectionUpdating = false;
-            }
-            if (job.aborted())
-                return;
-        }
+    // Shown in upper case; the tool gets the path in its case on disk, found from the
+    // folder as the list file gives it (upper case could name another folder).
+    const QString givenPath =
+        cabinetFolder + selection_.CabinetList().rows().name(int(group_)).toString();
+    cabinetPath_ = UpperCase(givenPath);
+    if (!helpers::FileExists(cabinetPath_)) {
+        showStop(helpers::texts::CabinetNotFound(cabinetPath_));
+        return finish();
     }
+    const QString toolPath = UpperCase(ExtractToolPath(current_.cabinetDirectory));
+    if (!platform::ExtractToolAvailable()) {
+        showStop(helpers::texts::ToolNotFound(toolPath));
+        return finish();
+    }
+
+    if (!pathsUsable(cabinetPath_, current_.destination))
+        return finish();
+    for (const QString& name : group.names) {
+        if (!catalogue::CheckCommandLinePart({QStringLiteral("The name"), name},
+                                             window_.jobParent()))
+            return finish();
+    }
+    // A name the cabinet does not store would be taken as a wildcard pattern.
+    status_ = QStringLiteral("Extracting from ") + cabinetPath_;
+    auto holdsGroup = [this](const StoredNames& stored) {
+        return ListingHoldsRows(stored, selection_.ActiveFileList().rows(), groups_[group_].rows);
+    };
+    cabinetsUnchanged(status_, ListingCheckCommand(toolPath, helpers::DiskCase(givenPath), false),
+                      cabinetPath_, holdsGroup, [this, toolPath, givenPath] {
+                          runs_ =
+                              SelectedFilesRuns(toolPath, helpers::DiskCase(current_.destination),
+                                                helpers::DiskCase(givenPath), groups_[group_]);
+                          runIndex_ = 0;
+                          nextRun();
+                      });
 }
 
-bool ExtractionJob::runTool(catalogue::JobScope& job, const ExtractionRequest& request,
-                            const QString& status, const QString& commandLine,
-                            const QString& cabinetPath, const std::vector<int>* rows) {
-    job.loadProgress().prepare(status, request.destination);
+void ExtractionJob::nextRun() {
+    if (runIndex_ == runs_.size()) {
+        ++group_;
+        return nextGroup();
+    }
+    const ExtractionRun& run = runs_[runIndex_];
+    runTool(status_, run.commandLine, cabinetPath_, &run.rows, [this] {
+        deselectRows(runs_[runIndex_].rows);
+        if (runIndex_ + 1 == runs_.size()) {
+            const QScopedValueRollback updating(selection_.SelectionUpdating, true);
+            selection_.CabinetList().setRowSelected(int(group_), false);
+        }
+        if (job_->aborted())
+            return finish();
+        ++runIndex_;
+        nextRun();
+    });
+}
+
+void ExtractionJob::runTool(const QString& status, const QString& commandLine,
+                            const QString& cabinetPath, const std::vector<int>* rows, Step then) {
+    job_->loadProgress().prepare(status, current_.destination);
     emit runStarting(commandLine);
-    catalogue::JobState run;
-    const catalogue::DosJobEnd end = catalogue::RunDosJob(
-        job.progressLookup(), run, commandLine, request.showConsole ? 1 : 0, window_.jobParent());
-    if (end.succeeded())
-        return true;
-    // What the tool put in place before it failed is done: its rows are deselected, so the
-    // selection shows what is left.
-    deselectRows(writtenRows(end, selection_.ActiveFileList().rows(), rows));
-    showStop(helpers::texts::ExtractionFailed(cabinetPath, failureText(end)));
-    return false;
+    runCommand(commandLine, current_.showConsole ? 1 : 0,
+               [this, cabinetPath, rows, then = std::move(then)](const jobs::DosJobEnd& end) {
+                   if (end.succeeded())
+                       return then();
+                   // What the tool put in place before it failed is done: its rows are
+                   // deselected, so the selection shows what is left.
+                   deselectRows(writtenRows(end, selection_.ActiveFileList().rows(), rows));
+                   showStop(helpers::texts::ExtractionFailed(cabinetPath, failureText(end)));
+                   finish();
+               });
 }
 
-bool ExtractionJob::cabinetsUnchanged(catalogue::JobScope& job, const ExtractionRequest& request,
-                                      const QString& status, const QString& checkLine,
-                                      const QString& cabinetPath, const ListingTest& holds) {
-    job.loadProgress().prepare(status, request.destination);
-    catalogue::JobState run;
+void ExtractionJob::cabinetsUnchanged(const QString& status, const QString& checkLine,
+                                      const QString& cabinetPath, ListingTest holds, Step then) {
+    job_->loadProgress().prepare(status, current_.destination);
     // Hidden: the listing is for the job, not for the user.
-    const catalogue::DosJobEnd end = catalogue::RunDosJob(
-        job.progressLookup(), run, checkLine, platform::kShowHidden, window_.jobParent());
-    if (job.aborted())  // before anything is written: the run does not start
-        return false;
-    if (!end.succeeded()) {
-        showStop(helpers::texts::ExtractionFailed(cabinetPath, failureText(end)));
-        return false;
-    }
-    if (!holds(ListedNames(end.outputLines))) {
-        showStop(helpers::texts::CabinetChanged(cabinetPath));
-        return false;
-    }
-    return true;
+    runCommand(checkLine, platform::kShowHidden,
+               [this, cabinetPath, holds = std::move(holds),
+                then = std::move(then)](const jobs::DosJobEnd& end) {
+                   if (job_->aborted())  // before anything is written: the run does not start
+                       return finish();
+                   if (!end.succeeded()) {
+                       showStop(helpers::texts::ExtractionFailed(cabinetPath, failureText(end)));
+                       return finish();
+                   }
+                   if (!holds(ListedNames(end.outputLines))) {
+                       showStop(helpers::texts::CabinetChanged(cabinetPath));
+                       return finish();
+                   }
+                   then();
+               });
+}
+
+void ExtractionJob::runCommand(const QString& commandLine, int show,
+                               std::function<void(const jobs::DosJobEnd&)> then) {
+    then_ = std::move(then);
+    run_->start(job_->progressLookup(), commandLine, show, window_.jobParent());
+}
+
+void ExtractionJob::commandEnded() {
+    if (!job_ || !then_)
+        return;
+    // Taken out first: the step may start the next command, which sets a new one.
+    const auto then = std::move(then_);
+    then_ = nullptr;
+    then(run_->end());
 }
 
 // Clears exactly the given rows. Only the last change runs the file list's click handling:
@@ -272,11 +311,10 @@ void ExtractionJob::deselectRows(const std::vector<int>& rows) {
     if (rows.empty())
         return;
     SelectionList& files = selection_.ActiveFileList();
-    selection_.SkipCountUpdate = true;
+    const QScopedValueRollback skipCount(selection_.SkipCountUpdate, true);
     for (size_t i = 0; i + 1 < rows.size(); ++i)
         files.rows().setSelected(rows[i], false);
     files.setRowSelected(rows.back(), false);
-    selection_.SkipCountUpdate = false;
 }
 
 bool ExtractionJob::pathsUsable(const QString& cabinetPath, const QString& destination) {

@@ -1,5 +1,7 @@
 #include "extraction/file_selection.h"
 
+#include <QScopedValueRollback>
+
 #include <vector>
 
 #include "catalogue/catalogue_model.h"
@@ -60,7 +62,7 @@ void FileSelection::SetSelectMode(int mode) {
     // copied: the hidden list is refilled on the next switch anyway. Lists that show one
     // model hold the same rows already.
     if (&newList.catalogue() != &oldList.catalogue()) {
-        SelectionUpdating = true;
+        const QScopedValueRollback updating(SelectionUpdating, true);
         const bool hadRows = !oldList.rows().empty();
         const int top = oldList.topRow();
         const int caret = oldList.caretRow();
@@ -74,7 +76,6 @@ void FileSelection::SetSelectMode(int mode) {
             newList.setTopRow(top);
             newList.setCaretRow(caret);
         }
-        SelectionUpdating = false;
     }
     newList.setListEnabled(oldList.listEnabled());
     w_.checkMode(mode);
@@ -87,7 +88,7 @@ void FileSelection::SetSelectMode(int mode) {
 void FileSelection::CabinetListClicked() {
     if (SelectionUpdating)
         return;
-    SelectionUpdating = true;
+    const QScopedValueRollback updating(SelectionUpdating, true);
     SetScreenPointer(platform::kPointerHourglass);
     SelectionList& files = ActiveFileList();
     {
@@ -105,25 +106,25 @@ void FileSelection::CabinetListClicked() {
         files.repaintSelection();
     }
     SetScreenPointer(platform::kPointerNormal);
-    SelectionUpdating = false;
 }
 
 void FileSelection::FileListClicked(int mode) {
     if (SelectionUpdating)
         return;
-    SelectionUpdating = true;
     SelectionList& list = w_.fileList(mode);
-    SelectionList& cabs = CabinetList();
-    SelectRange(cabs, 0, 0, -1);
-    std::vector<int> selected;
-    const int n = GetSelItems(list, selected);
-    for (int i = 0; i < n; ++i) {
-        const int cabinet = list.rows().value(selected[size_t(i)]);
-        if (cabinet >= 0 && cabinet < cabs.rows().size())
-            cabs.rows().setSelected(cabinet, true);
+    {
+        const QScopedValueRollback updating(SelectionUpdating, true);
+        SelectionList& cabs = CabinetList();
+        SelectRange(cabs, 0, 0, -1);
+        std::vector<int> selected;
+        const int n = GetSelItems(list, selected);
+        for (int i = 0; i < n; ++i) {
+            const int cabinet = list.rows().value(selected[size_t(i)]);
+            if (cabinet >= 0 && cabinet < cabs.rows().size())
+                cabs.rows().setSelected(cabinet, true);
+        }
+        cabs.repaintSelection();
     }
-    cabs.repaintSelection();
-    SelectionUpdating = false;
     if (!SkipCountUpdate) {
         UpdateSelectionCount();
         w_.makeExtractDefault();
@@ -142,13 +143,15 @@ void FileSelection::selectWholeList(bool on) {
     if (!files.listEnabled())
         return;
     SetScreenPointer(platform::kPointerHourglass);
-    SkipCountUpdate = true;
-    SelectRange(files, on ? -1 : 0, 0, -1);
-    SkipCountUpdate = false;
+    {
+        const QScopedValueRollback skipCount(SkipCountUpdate, true);
+        SelectRange(files, on ? -1 : 0, 0, -1);
+    }
     UpdateSelectionCount();
-    SelectionUpdating = true;
-    SelectRange(CabinetList(), on ? -1 : 0, 0, -1);
-    SelectionUpdating = false;
+    {
+        const QScopedValueRollback updating(SelectionUpdating, true);
+        SelectRange(CabinetList(), on ? -1 : 0, 0, -1);
+    }
     SetScreenPointer(platform::kPointerNormal);
 }
 
@@ -162,20 +165,20 @@ void FileSelection::ReverseSelection() {
         PaintingSuspended suspended(files);
         const int filesTop = files.topRow();
         const int cabsTop = cabs.topRow();
-        SkipCountUpdate = true;
-        SelectionUpdating = true;
-        SelectRange(cabs, 0, 0, -1);
-        auto& rows = files.rows();
-        auto& cabRows = cabs.rows();
-        for (int row = 0, n = rows.size(); row < n; ++row) {
-            const bool now = !rows.isSelected(row);
-            rows.setSelected(row, now);
-            const int cabinet = rows.value(row);
-            if (now && cabinet >= 0 && cabinet < cabRows.size())
-                cabRows.setSelected(cabinet, true);
+        {
+            const QScopedValueRollback skipCount(SkipCountUpdate, true);
+            const QScopedValueRollback updating(SelectionUpdating, true);
+            SelectRange(cabs, 0, 0, -1);
+            auto& rows = files.rows();
+            auto& cabRows = cabs.rows();
+            for (int row = 0, n = rows.size(); row < n; ++row) {
+                const bool now = !rows.isSelected(row);
+                rows.setSelected(row, now);
+                const int cabinet = rows.value(row);
+                if (now && cabinet >= 0 && cabinet < cabRows.size())
+                    cabRows.setSelected(cabinet, true);
+            }
         }
-        SelectionUpdating = false;
-        SkipCountUpdate = false;
         files.setTopRow(filesTop);
         cabs.setTopRow(cabsTop);
         UpdateSelectionCount();

@@ -40,7 +40,8 @@ public:
 
     // The guard flags: while SelectionUpdating is set the lists' click handling returns at
     // once; while SkipCountUpdate is set the file lists' click handling leaves the caption
-    // and the default button alone.
+    // and the default button alone. They are set only through QScopedValueRollback, so that
+    // no return or exception leaves one set.
     bool SelectionUpdating = false;
     bool SkipCountUpdate = false;
 

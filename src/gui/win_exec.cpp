@@ -135,6 +135,10 @@ ProgramOutcome ModuleOutcome(int handle) {
     return run->outcome();
 }
 
+ProgramRun* ModuleRun(int handle) {
+    return ModuleTable::instance()->find(handle);
+}
+
 void ReleaseModule(int handle) {
     ModuleTable::instance()->release(handle);
 }

@@ -47,6 +47,10 @@ bool WaitForModule(int handle, int msecs);
 // How the program ended (or Running). An unknown handle reads as ended with status 0.
 ProgramOutcome ModuleOutcome(int handle);
 
+// The run behind the handle (its ended() signal tells the end), or nothing for an unknown
+// handle. It stays valid until the handle is released.
+ProgramRun* ModuleRun(int handle);
+
 // Forgets the handle once its program has ended (at once if it has).
 void ReleaseModule(int handle);
 

@@ -4,7 +4,6 @@
 #include <QUrl>
 
 #include "catalogue/catalogue_model.h"
-#include "catalogue/job_scope.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/file_selection.h"
 #include "extraction/selection_window.h"
@@ -12,6 +11,7 @@
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
+#include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
 #include "ui/control_states.h"
 #include "ui/file_list_viewer.h"
@@ -21,7 +21,7 @@
 namespace brimlet::ui {
 
 MainWindowBehaviour::MainWindowBehaviour(MainWindow& window, WindowPorts& ports,
-                                         catalogue::JobControl& jobs,
+                                         jobs::JobControl& jobs,
                                          extraction::FileSelection& selection,
                                          catalogue::ListFileReader& reader, MainWindowJobs buttons)
     : QObject(&window),

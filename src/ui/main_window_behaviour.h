@@ -9,8 +9,10 @@
 
 #include <functional>
 
-namespace brimlet::catalogue {
+namespace brimlet::jobs {
 class JobControl;
+}  // namespace brimlet::jobs
+namespace brimlet::catalogue {
 class ListFileReader;
 }  // namespace brimlet::catalogue
 namespace brimlet::extraction {
@@ -34,7 +36,7 @@ struct MainWindowJobs {
 class MainWindowBehaviour : public QObject {
     Q_OBJECT
 public:
-    MainWindowBehaviour(MainWindow& window, WindowPorts& ports, catalogue::JobControl& jobs,
+    MainWindowBehaviour(MainWindow& window, WindowPorts& ports, jobs::JobControl& jobs,
                         extraction::FileSelection& selection, catalogue::ListFileReader& reader,
                         MainWindowJobs buttons);
 
@@ -54,7 +56,7 @@ private:
 
     MainWindow& w_;
     WindowPorts& ports_;
-    catalogue::JobControl& jobs_;
+    jobs::JobControl& jobs_;
     extraction::FileSelection& selection_;
     catalogue::ListFileReader& reader_;
     MainWindowJobs buttons_;

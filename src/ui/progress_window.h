@@ -10,7 +10,7 @@
 //       makes the main window its owner.
 //   prepare(status, target)      the two centred text lines set, the markers lined up
 //                                under the status line, Abort enabled, the mark cleared,
-//                                the window shown (catalogue::ProgressDisplay)
+//                                the window shown (jobs::ProgressDisplay)
 //   stepMarkers()                one step of the marker animation
 //   statusLine(), targetLine()   the two centred text lines (they size themselves)
 //   marker(0) ... marker(9)      the markers, plain widgets
@@ -34,11 +34,11 @@
 
 #include <array>
 
-#include "catalogue/job_window.h"
+#include "jobs/job_window.h"
 
 namespace brimlet::ui {
 
-class ProgressWindow : public QDialog, public catalogue::ProgressDisplay {
+class ProgressWindow : public QDialog, public jobs::ProgressDisplay {
     Q_OBJECT
 public:
     static constexpr int kMarkerCount = 10;

@@ -119,7 +119,7 @@ void WindowPorts::endJob(bool disabled) {
     focusBeforeJob_ = nullptr;
 }
 
-catalogue::ProgressDisplay* WindowPorts::progress(bool load) {
+jobs::ProgressDisplay* WindowPorts::progress(bool load) {
     if (load)
         return &w_.LoadProgressWindow();
     return w_.ProgressWindowLoaded() ? &w_.LoadProgressWindow() : nullptr;

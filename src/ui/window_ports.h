@@ -1,7 +1,7 @@
 #pragma once
 
 // The main window as the jobs and the file selection see it: the interfaces of
-// catalogue/job_window.h, catalogue/catalogue_window.h and extraction/selection_window.h
+// jobs/job_window.h, catalogue/catalogue_window.h and extraction/selection_window.h
 // implemented over the window's controls, and the requests a job reads from the choosers
 // and check boxes when it starts.
 
@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "catalogue/catalogue_window.h"
-#include "catalogue/job_window.h"
 #include "catalogue/list_file_creation.h"
 #include "extraction/extraction_job.h"
 #include "extraction/selection_window.h"
+#include "jobs/job_window.h"
 
 namespace brimlet::extraction {
 class FileSelection;
@@ -50,7 +50,7 @@ private:
 };
 
 class WindowPorts : public QObject,
-                    public catalogue::JobWindow,
+                    public jobs::JobWindow,
                     public catalogue::CatalogueWindow,
                     public extraction::SelectionWindow {
     Q_OBJECT
@@ -68,7 +68,7 @@ public:
     void showHint(const QString& text) override;
     void beginJob(bool disable) override;
     void endJob(bool disabled) override;
-    catalogue::ProgressDisplay* progress(bool load) override;
+    jobs::ProgressDisplay* progress(bool load) override;
     void unloadProgress() override;
 
     // CatalogueWindow

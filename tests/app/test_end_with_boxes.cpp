@@ -16,10 +16,10 @@
 
 #include "app/main_controller.h"
 #include "app/main_window_life.h"
-#include "catalogue/job_scope.h"
 #include "helpers/messages.h"
 #include "helpers/process_values.h"
 #include "helpers/title_text.h"
+#include "jobs/job_scope.h"
 #include "support/app_fixture.h"
 #include "support/test_files.h"
 #include "ui/about_window.h"

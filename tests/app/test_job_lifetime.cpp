@@ -14,7 +14,6 @@
 
 #include "app/main_controller.h"
 #include "app/main_window_life.h"
-#include "catalogue/job_scope.h"
 #include "catalogue/list_file_creation.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/extraction_job.h"
@@ -23,6 +22,8 @@
 #include "gui/message_seam.h"
 #include "helpers/process_values.h"
 #include "helpers/title_text.h"
+#include "jobs/job_scope.h"
+#include "support/job_wait.h"
 #include "support/test_files.h"
 #include "ui/main_window.h"
 #include "ui/modal_answer.h"
@@ -193,6 +194,7 @@ private slots:
         platform::MessageSeamScope messages({});
         tool.whenStarted([&] { f_->window().close(); });
         f_->creator().CreateListFile();
+        QVERIFY(testsupport::WaitForJob(f_->creator()));
         QCOMPARE(tool.runs(), 1);
         checkUnloaded();
         QVERIFY(messages.shown().empty());
@@ -222,6 +224,7 @@ private slots:
         platform::MessageSeamScope messages({});
         tool.whenStarted([&] { f_->window().close(); }, duringCheck ? 1 : 2);
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
         QCOMPARE(tool.runs(), duringCheck ? 1 : 2);
         checkUnloaded();
         QVERIFY(messages.shown().empty());
@@ -260,6 +263,7 @@ private slots:
             },
             2);  // the extraction, after the listing that checks the cabinet
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
         QCOMPARE(tool.runs(), 2);
         checkUnloaded();
         QVERIFY(messages.shown().empty());
@@ -279,6 +283,7 @@ private slots:
         });
         tool.whenStarted([] {}, 2);
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
         QVERIFY(nobody.answered());
         QVERIFY2(!nobody.hidAny(), "the box stayed open");
         QVERIFY2(text.startsWith("Extracting from"), qPrintable(text));
@@ -330,6 +335,7 @@ private slots:
         platform::MessageSeamScope messages({});
         tool.whenStarted([] { std::raise(SIGTERM); });
         f_->creator().CreateListFile();
+        QVERIFY(testsupport::WaitForJob(f_->creator()));
         checkUnloaded();
         QCOMPARE(FilesIn(f_->c() / "lists"), QStringList({"set.caf"}));
     }
@@ -354,6 +360,7 @@ private slots:
                 mark = progress->abortMark();
         });
         f_->creator().CreateListFile();
+        QVERIFY(testsupport::WaitForJob(f_->creator()));
         QVERIFY(qobject_cast<ui::ProgressWindow*>(activeAfter));
         QCOMPARE(mark, QString("X"));
         // Aborted: no new list file, the window in use again.

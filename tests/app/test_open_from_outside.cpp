@@ -65,6 +65,9 @@ Started start(const QString& argument, const QString& workingDirectory) {
     Started s;
     s.window = app::Launch(*s.instance, request);
     QCoreApplication::processEvents();  // the start's file is opened from the event loop
+    // The job the file started (a listing, a read) goes on from the event loop.
+    if (s.window)
+        (void)QTest::qWaitFor([&] { return !app::JobRunning(*s.window); }, 60000);
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -16,17 +17,17 @@
 #include <cerrno>
 #include <cstring>
 
-#include "catalogue/command_runner.h"
 #include "gui/console_window.h"
 #include "gui/message_seam.h"
 #include "gui/screen_pointer.h"
 #include "gui/win_exec.h"
+#include "jobs/command_runner.h"
 #include "platform/command_line.h"
 #include "platform/dos_drives.h"
 #include "support/app_fixture.h"
 #include "ui/progress_window.h"
 
-using namespace brimlet::catalogue;
+using namespace brimlet::jobs;
 using namespace brimlet::platform;
 using brimlet::ui::ProgressWindow;
 
@@ -77,12 +78,22 @@ class TestCommandRunner : public QObject {
     testsupport::TempDriveC drive_{"Z=/;S=/sys"};
     std::unique_ptr<QWidget> main_;
     QPointer<ProgressWindow> progress_;
-    JobState job_;
+    int handle_ = 0;  // the running command's handle
 
     QString c(const QString& rel) const { return drive_.filePath(rel); }
     // The job's way to the progress window: looked up again after every yield.
     ProgressLookup lookup() {
         return [this]() -> ProgressDisplay* { return progress_.data(); };
+    }
+    // Runs the command as a job does and the event loop until its end.
+    DosJobEnd runToEnd(const QString& commandLine, int show) {
+        CommandRun run;
+        QSignalSpy finished(&run, &CommandRun::finished);
+        run.start(lookup(), commandLine, show, main_.get());
+        handle_ = run.instanceHandle();
+        if (!finished.wait(60000))
+            qWarning("the command did not end in time");
+        return run.end();
     }
 
 private slots:
@@ -97,7 +108,7 @@ private slots:
         main_->resize(640, 480);
         main_->show();
         progress_ = new ProgressWindow(main_.get());
-        job_ = JobState();
+        handle_ = 0;
     }
     void cleanup() { main_.reset(); }
 
@@ -150,14 +161,41 @@ private slots:
     void missingProgramReturnsAtOnce() {
         MessageSeamScope seam({});
         progress_->prepare("Extracting ...", "C:\\OUT");
-        const DosJobEnd end = RunDosJob(lookup(), job_, "C:\\NOWHERE\\PROG /D", 1, main_.get());
-        QVERIFY(job_.instanceHandle < 32);
+        const DosJobEnd end = runToEnd("C:\\NOWHERE\\PROG /D", 1);
+        QVERIFY(handle_ < 32);
         QCOMPARE(progress_->raisedMarker(), -1);  // the wait made no pass at all
         QCOMPARE(end.how, DosJobEnd::How::NotStarted);
         QVERIFY(end.errorText.contains("C:\\NOWHERE\\PROG"));
         QVERIFY(!end.succeeded());
         QVERIFY(seam.shown().empty());
         QVERIFY(!main_->findChild<ConsoleWindow*>());
+    }
+
+    // The run returns to the event loop at once, running or not started, and tells its end
+    // only from there: the caller goes on from finished(), never from inside start().
+    void runEndsFromTheEventLoop_data() {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<int>("how");
+        QTest::newRow("runs") << JoinCommandLine({"EXTRACT", "--exit=3"})
+                              << int(DosJobEnd::How::Exited);
+        QTest::newRow("not started") << "C:\\NOWHERE\\PROG /D" << int(DosJobEnd::How::NotStarted);
+    }
+    void runEndsFromTheEventLoop() {
+        QFETCH(QString, commandLine);
+        QFETCH(int, how);
+        MessageSeamScope seam({});
+        progress_->prepare("Extracting ...", "C:\\OUT");
+        CommandRun run;
+        QSignalSpy finished(&run, &CommandRun::finished);
+        run.start(lookup(), commandLine, 0, main_.get());
+        QVERIFY(run.running());
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!run.running());
+        QCOMPARE(int(run.end().how), how);
+        QCOMPARE(run.end().exitStatus, how == int(DosJobEnd::How::Exited) ? 3 : 0);
+        QCOMPARE(GetModuleUsage(run.instanceHandle()), 0);
+        QVERIFY(seam.shown().empty());
     }
 
     // Abort during the wait: the button greys at once and the mark reads "X", the markers
@@ -176,20 +214,19 @@ private slots:
         int usageBeforeRelease = -1;
         counter.onMove = [&](int moves) {
             if (moves == 40) {  // twenty steps after the press, with the program still busy
-                usageBeforeRelease = GetModuleUsage(job_.instanceHandle);
+                usageBeforeRelease = GetModuleUsage(handle_);
                 touch(release);
             }
         };
         QTimer::singleShot(0, &w, [&] {
-            usageAtAbort = GetModuleUsage(job_.instanceHandle);
+            usageAtAbort = GetModuleUsage(handle_);
             QTest::keyClick(&w, Qt::Key_Escape);
             greyedAtOnce = !w.abortButton()->isEnabled() && w.abortMark() == "X";
             counter.armed = true;
         });
 
-        const DosJobEnd end = RunDosJob(
-            lookup(), job_, JoinCommandLine({"EXTRACT", "--wait-for=" + release, "--exit=7"}), 0,
-            main_.get());
+        const DosJobEnd end =
+            runToEnd(JoinCommandLine({"EXTRACT", "--wait-for=" + release, "--exit=7"}), 0);
         QCOMPARE(usageAtAbort, 1);
         QVERIFY(greyedAtOnce);
         QCOMPARE(usageBeforeRelease, 1);
@@ -223,8 +260,7 @@ private slots:
             QWidget* focus = QApplication::focusWidget();
             QTest::keyClick(focus ? focus : activeWithConsole, Qt::Key_Escape);
         });
-        const DosJobEnd end = RunDosJob(
-            lookup(), job_, JoinCommandLine({"EXTRACT", "--wait-for=" + release}), 1, main_.get());
+        const DosJobEnd end = runToEnd(JoinCommandLine({"EXTRACT", "--wait-for=" + release}), 1);
         QVERIFY(consoleShown);
         QCOMPARE(activeWithConsole, progress_.data());
         QCOMPARE(progress_->abortMark(), QString("X"));
@@ -255,7 +291,7 @@ private slots:
             }
             touch(release);
         });
-        const DosJobEnd end = RunDosJob(lookup(), job_, QuoteArgument(*batch), 1, main_.get());
+        const DosJobEnd end = runToEnd(QuoteArgument(*batch), 1);
         QCOMPARE(consoleTitle, QString("C:\\LISTS\\brimrun.bat"));
         QVERIFY(consoleOwned);
         QCOMPARE(end.how, DosJobEnd::How::Exited);
@@ -324,8 +360,7 @@ private slots:
         QElapsedTimer wall;
         const double cpuBefore = cpuSeconds();
         wall.start();
-        const DosJobEnd end =
-            RunDosJob(lookup(), job_, JoinCommandLine({"EXTRACT", "--sleep=3000"}), 0, main_.get());
+        const DosJobEnd end = runToEnd(JoinCommandLine({"EXTRACT", "--sleep=3000"}), 0);
         const double cpu = cpuSeconds() - cpuBefore;
         const double seconds = wall.elapsed() / 1000.0;
         QCOMPARE(end.how, DosJobEnd::How::Exited);

@@ -12,8 +12,6 @@
 #include "cabwriter/cab_writer.h"
 #include "catalogue/catalogue_model.h"
 #include "catalogue/catalogue_window.h"
-#include "catalogue/job_scope.h"
-#include "catalogue/job_window.h"
 #include "catalogue/list_file_creation.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/extraction_job.h"
@@ -22,7 +20,10 @@
 #include "gui/message_seam.h"
 #include "gui/screen_pointer.h"
 #include "helpers/process_values.h"
+#include "jobs/job_scope.h"
+#include "jobs/job_window.h"
 #include "support/app_fixture.h"
+#include "support/job_wait.h"
 #include "support/test_files.h"
 
 using namespace brimlet;
@@ -30,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FakeProgress : public catalogue::ProgressDisplay {
+class FakeProgress : public jobs::ProgressDisplay {
 public:
     void prepare(const QString& status, const std::optional<QString>& target) override {
         prepared << status + " | " + target.value_or("-");
@@ -50,7 +51,7 @@ public:
     std::function<void(int)> onStep;
 };
 
-class FakeJobWindow : public catalogue::JobWindow {
+class FakeJobWindow : public jobs::JobWindow {
 public:
     QWidget* jobParent() override { return nullptr; }
     void showHint(const QString& text) override { hints << text; }
@@ -59,7 +60,7 @@ public:
         pointerAtBegin = platform::ScreenPointer();
     }
     void endJob(bool disabled) override { events << (disabled ? "end, enabled" : "end"); }
-    catalogue::ProgressDisplay* progress(bool load) override {
+    jobs::ProgressDisplay* progress(bool load) override {
         if (load && !loaded) {
             loaded = true;
             ++loads;
@@ -145,7 +146,7 @@ class TestJobsWithoutWindows : public QObject {
     std::unique_ptr<testsupport::TempDriveC> drive_;
     FakeJobWindow window_;
     FakeLists lists_;
-    catalogue::JobControl jobs_;
+    jobs::JobControl jobs_;
     std::unique_ptr<catalogue::ListFileReader> reader_;
     std::unique_ptr<catalogue::ListFileCreator> creator_;
     std::unique_ptr<extraction::FileSelection> selection_;
@@ -202,10 +203,14 @@ private slots:
     }
 
     // A listing: one job from start to end, the progress window prepared for the tool's run
-    // and again for the reading, and the catalogue filled through the lists' models.
+    // and again for the reading, and the catalogue filled through the lists' models. The
+    // call returns while the tool runs: the job goes on from the event loop.
     void listingAsTheJobsSeeIt() {
         platform::MessageSeamScope messages({});
         creator_->CreateListFile();
+        QVERIFY(jobs_.running());
+        QCOMPARE(window_.events, QStringList({"begin, disabled"}));
+        QVERIFY(testsupport::WaitForJob(*creator_));
         QVERIFY(messages.shown().empty());
         QCOMPARE(window_.events, QStringList({"begin, disabled", "end, enabled"}));
         QCOMPARE(window_.pointerAtBegin, platform::kPointerHourglass);
@@ -237,6 +242,7 @@ private slots:
             extraction_->StartExtraction();
         };
         creator_->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator_));
         QVERIFY(asked);
         QCOMPARE(window_.events, QStringList({"begin, disabled", "end, enabled"}));
         QCOMPARE(window_.window.prepared.size(), 2);
@@ -263,6 +269,7 @@ private slots:
         {
             platform::MessageSeamScope messages({});
             creator_->CreateListFile();
+            QVERIFY(testsupport::WaitForJob(*creator_));
         }
         const int fourInSecond = 0;  // "four.txt" sorts first and lies in the second cabinet
         lists_.files.model.rows().setSelected(fourInSecond, true);
@@ -270,7 +277,7 @@ private slots:
         window_.events.clear();
         window_.window.prepared.clear();
         window_.window.steps = 0;
-        QSignalSpy ended(&jobs_, &catalogue::JobControl::endRequested);
+        QSignalSpy ended(&jobs_, &jobs::JobControl::endRequested);
         bool sent = false;
         window_.window.onStep = [&](int) {
             if (window_.window.prepared.size() != prepared || sent)
@@ -283,6 +290,8 @@ private slots:
         };
         platform::MessageSeamScope messages({});
         extraction_->StartExtraction();
+        QVERIFY(extraction_->running());  // it goes on from the event loop
+        QVERIFY(testsupport::WaitForJob(*extraction_));
         QVERIFY(sent);
         QVERIFY(messages.shown().empty());
         // Prepared for the first cabinet's listing, then for its run.

@@ -18,6 +18,7 @@
 #include "platform/dos_drives.h"
 #include "support/app_fixture.h"
 #include "support/catalogue_text.h"
+#include "support/job_wait.h"
 #include "support/test_files.h"
 #include "ui/main_window.h"
 #include "ui/main_window_behaviour.h"
@@ -176,6 +177,7 @@ private slots:
         chooseCabinet("C:\\cabs", "set_01.cab", "C:\\lists");
         MessageSeamScope seam([](const auto&) { return MessageAnswer::Ok; });
         creator_->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator_));
         QCOMPARE(int(seam.shown().size()), 0);
         QCOMPARE(RowNames(*w_->fileList1),
                  QStringList({"readme.txt", "setup.inf", "system\\foo.dll"}));
@@ -188,6 +190,7 @@ private slots:
         w_->chainedCheck->setChecked(true);
         JobWatch watch(c_ / "lists" / "brimrun.bat", false);
         creator_->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator_));
 
         QCOMPARE(int(seam.shown().size()), 0);
         QCOMPARE(
@@ -232,6 +235,7 @@ private slots:
         std::ofstream(c_ / "lists" / "set_01.ccf") << "stale";
         JobWatch watch(c_ / "lists" / "brimrun.bat", false);
         creator_->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator_));
 
         QCOMPARE(int(seam.shown().size()), 0);
         QCOMPARE(
@@ -267,6 +271,7 @@ private slots:
         w_->listingConsoleCheck->setChecked(console);
         w_->temporaryCheck->setChecked(true);
         creator_->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator_));
         QCOMPARE(int(seam.shown().size()), 0);
         // Neither the list file, the raw listing nor the batch file is left.
         QCOMPARE(FilesIn(c_ / "lists"), QStringList());
@@ -292,6 +297,7 @@ private slots:
 
         MessageSeamScope seam([](const auto&) { return MessageAnswer::Ok; });
         creator_->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator_));
         QCOMPARE(int(seam.shown().size()), 0);
         const QByteArray list = readFile(c_ / "lists" / "big.ccf");
         QVERIFY(list.startsWith("01200 C:\\cabs\\big.cab\r\nCabinet BIG.CAB\r\nf0.txt\t0\r\n"));
@@ -338,6 +344,7 @@ private slots:
             qputenv("BRIMLET_EXTRACT", tool.toUtf8());
         MessageSeamScope seam([](const auto&) { return MessageAnswer::Ok; });
         creator_->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator_));
         qputenv("BRIMLET_EXTRACT", savedTool);
 
         QCOMPARE(int(seam.shown().size()), 1);
@@ -371,6 +378,7 @@ private slots:
         MessageSeamScope seam([](const auto&) { return MessageAnswer::Ok; });
         JobWatch watch(c_ / "list files" / "brimrun.bat", false);
         creator_->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator_));
 
         QCOMPARE(int(seam.shown().size()), 0);
         QCOMPARE(watch.batch,
@@ -393,6 +401,7 @@ private slots:
         MessageSeamScope seam([](const auto&) { return MessageAnswer::Ok; });
         JobWatch watch(c_ / "lists" / "brimrun.bat", true);
         creator_->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator_));
 
         QCOMPARE(watch.shows, 1);
         QCOMPARE(int(seam.shown().size()), 0);
@@ -430,6 +439,7 @@ private slots:
         MessageSeamScope seam([](const auto&) { return MessageAnswer::Ok; });
         JobWatch watch(c_ / "lists" / "brimrun.bat", false);
         creator_->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator_));
 
         QCOMPARE(int(seam.shown().size()), 1);
         QCOMPARE(seam.shown().front().text.split("\r\n"), lines);
@@ -448,6 +458,7 @@ private slots:
         MessageSeamScope seam([](const auto&) { return MessageAnswer::Ok; });
         JobWatch watch(c_ / "lists" / "none", false);
         creator_->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator_));
 
         QCOMPARE(int(seam.shown().size()), 1);
         QVERIFY(seam.shown().front().text.startsWith("An Error occurred: \r\n\r\n"));
@@ -463,6 +474,7 @@ private slots:
         loadOldCatalogue();
         MessageSeamScope seam([](const auto&) { return MessageAnswer::Ok; });
         creator_->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator_));
 
         QCOMPARE(int(seam.shown().size()), 1);
         const QStringList lines = seam.shown().front().text.split("\r\n");

@@ -6,13 +6,13 @@
 #include <fstream>
 
 #include "catalogue/catalogue_model.h"
-#include "catalogue/job_scope.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/extraction_job.h"
 #include "extraction/file_selection.h"
 #include "extraction/selection_window.h"
 #include "gui/message_seam.h"
 #include "gui/screen_pointer.h"
+#include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
 #include "support/app_fixture.h"
 #include "ui/main_window.h"

@@ -15,6 +15,7 @@
 #include "extraction/file_selection.h"
 #include "extraction_fixture.h"
 #include "gui/message_seam.h"
+#include "support/job_wait.h"
 #include "ui/main_window.h"
 
 using namespace brimlet;
@@ -143,6 +144,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         QCOMPARE(messages.shown().size(), size_t(1));
         QCOMPARE(messages.shown()[0].text, changedBox(c.cabinet));
@@ -170,6 +172,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         QVERIFY2(messages.shown().empty(), qPrintable(extraction_test::FirstMessage(messages)));
         QCOMPARE(Fixture::filesBelow(out()), Fixture::expected(stored, {0, 1}));
@@ -224,6 +227,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         QVERIFY(f_->jobEnded());
         QCOMPARE(messages.shown().size(), size_t(1));

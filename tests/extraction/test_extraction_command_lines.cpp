@@ -12,6 +12,7 @@
 #include "gui/message_seam.h"
 #include "gui/screen_pointer.h"
 #include "platform/command_line.h"
+#include "support/job_wait.h"
 #include "ui/hint_line.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
@@ -141,6 +142,7 @@ private slots:
         QCOMPARE(f_->window().lb_selected->text(), QString("6 Files selected"));
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         verifyRuns({expected});
         verifyListings({listing});
@@ -161,6 +163,7 @@ private slots:
         f_->select({{"setup.inf", 0}, {"d.hlp", 2}, {"readme.txt", 0}});
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         verifyRuns(
             {"C:\\DISKS\\EXTRACT.EXE /Y /L C:\\Out C:\\Disks\\set_01.cab README.TXT SETUP.INF",
@@ -203,6 +206,7 @@ private slots:
         });
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         QVERIFY(pressed && greyedAtOnce && windowBusy);
         verifyRuns(
@@ -245,6 +249,7 @@ private slots:
         const std::vector<int> before = f_->selectedRows();
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         // A tool that cannot be started already fails the listing before the first run.
         QCOMPARE(lines_.size(), how == "no start" ? 0 : 1);

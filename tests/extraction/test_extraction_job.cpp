@@ -9,6 +9,7 @@
 #include "extraction/extraction_job.h"
 #include "extraction_fixture.h"
 #include "gui/message_seam.h"
+#include "support/job_wait.h"
 #include "ui/main_window.h"
 
 using namespace brimlet;
@@ -76,6 +77,7 @@ private slots:
         });
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         QCOMPARE(messages.shown().size(), size_t(1));
         QCOMPARE(messages.shown()[0].text, text);
@@ -97,6 +99,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         QCOMPARE(messages.shown().size(), size_t(1));
         QCOMPARE(messages.shown()[0].text, QString("Cabinet C:\\DISKS\\SET_02.CAB not found !"));
@@ -129,6 +132,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         QCOMPARE(messages.shown().size(), size_t(1));
         QCOMPARE(messages.shown()[0].text, text);
@@ -166,6 +170,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         QCOMPARE(messages.shown().size(), size_t(1));
         const QString text = messages.shown()[0].text;
@@ -213,6 +218,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         QVERIFY2(messages.shown().empty(), qPrintable(extraction_test::FirstMessage(messages)));
         QCOMPARE(Fixture::filesBelow(f_->c() / "Out Dir"),
@@ -244,6 +250,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         QVERIFY(messages.shown().empty());
         QVERIFY(f_->selectedRows().empty());
@@ -293,6 +300,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         QCOMPARE(messages.shown().size(), size_t(1));
         QVERIFY(messages.shown()[0].text.startsWith("Extracting from"));
@@ -324,6 +332,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         QVERIFY2(messages.shown().empty(), qPrintable(extraction_test::FirstMessage(messages)));
         QCOMPARE(

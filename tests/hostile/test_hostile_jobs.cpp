@@ -18,6 +18,7 @@
 #include "extraction_fixture.h"
 #include "gui/message_seam.h"
 #include "support/catalogue_text.h"
+#include "support/job_wait.h"
 #include "support/test_files.h"
 #include "ui/main_window.h"
 
@@ -155,6 +156,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         creator->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator));
 
         checkBackInUse();
         if (fragment.isEmpty()) {
@@ -235,6 +237,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         checkBackInUse();
         QCOMPARE(messages.shown().size(), size_t(1));
@@ -278,6 +281,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
 
         QVERIFY2(messages.shown().empty(), qPrintable(extraction_test::FirstMessage(messages)));
         QCOMPARE(Fixture::filesBelow(out()),

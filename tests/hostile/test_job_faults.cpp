@@ -27,6 +27,7 @@
 #include "gui/message_seam.h"
 #include "gui/screen_pointer.h"
 #include "platform/dos_drives.h"
+#include "support/job_wait.h"
 #include "support/test_files.h"
 #include "ui/main_window.h"
 
@@ -117,6 +118,7 @@ class TestJobFaults : public QObject {
         platform::MessageSeamScope messages(answerOk());
         f_->job().StartExtraction();
         [&] {
+            QVERIFY(testsupport::WaitForJob(f_->job()));
             checkBackInUse();
             QCOMPARE(messages.shown().size(), size_t(1));
             QVERIFY(messages.shown()[0].icon == platform::MessageIcon::Stop);
@@ -206,6 +208,7 @@ private slots:
         f_->select({{"b.dll", 1}, {"c.hlp", 2}});
         platform::MessageSeamScope messages(answerOk());
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
         checkBackInUse();
         QVERIFY2(messages.shown().empty(), qPrintable(extraction_test::FirstMessage(messages)));
         // The command line names the folder as the chooser spells it; the tool makes it so.
@@ -231,6 +234,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         creator->CreateListFile();
+        QVERIFY(testsupport::WaitForJob(*creator));
 
         checkBackInUse();
         QCOMPARE(messages.shown().size(), size_t(1));
@@ -286,6 +290,7 @@ private slots:
         platform::MessageSeamScope messages(answerOk());
 
         f_->creator().CreateListFile();
+        QVERIFY(testsupport::WaitForJob(f_->creator()));
 
         checkBackInUse();
         QCOMPARE(messages.shown().size(), size_t(1));
@@ -359,6 +364,7 @@ private slots:
             return;
         f_->selection().ActiveFileList().setRowSelected(odd, true);
         f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
         checkBackInUse();
         QCOMPARE(messages.shown().size(), size_t(1));
         QVERIFY2(messages.shown()[0].text.contains("REA<NUL>DME.TXT"),

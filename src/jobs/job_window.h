@@ -11,7 +11,7 @@
 
 class QWidget;
 
-namespace brimlet::catalogue {
+namespace brimlet::jobs {
 
 // The progress window while a job runs.
 class ProgressDisplay {
@@ -55,4 +55,4 @@ public:
     virtual void unloadProgress() = 0;
 };
 
-}  // namespace brimlet::catalogue
+}  // namespace brimlet::jobs

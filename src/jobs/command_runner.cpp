@@ -1,6 +1,5 @@
-#include "catalogue/command_runner.h"
+#include "jobs/command_runner.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -15,14 +14,13 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
 
-namespace brimlet::catalogue {
+namespace brimlet::jobs {
 
 namespace {
 
-// How long one pass of the wait blocks on the program before the windows get their turn:
-// short enough that Abort and repaints are handled at once, long enough that the wait
-// sleeps instead of spinning.
-constexpr int kWaitSliceMs = 10;
+// How often the markers move while the program runs: as often as the wait for the program
+// used to look at it, and rare enough that the wait costs next to nothing.
+constexpr int kMarkerStepMs = 10;
 
 const QString kBatchName = QStringLiteral("brimrun.bat");
 
@@ -60,27 +58,67 @@ void reportWriteError(QWidget* parent, const QString& description) {
 
 }  // namespace
 
-DosJobEnd RunDosJob(const ProgressLookup& progress, JobState& job, const QString& commandLine,
-                    int show, QWidget* owner) {
+CommandRun::CommandRun(QObject* parent) : QObject(parent) {
+    markers_.setInterval(kMarkerStepMs);
+    connect(&markers_, &QTimer::timeout, this, &CommandRun::stepMarkers);
+}
+
+void CommandRun::stepMarkers() {
+    // Looked up afresh each time: the window may have gone meanwhile.
+    if (ProgressDisplay* window = progress_ ? progress_() : nullptr)
+        window->stepMarkers();
+}
+
+CommandRun::~CommandRun() {
+    // A program still running is left to the module table, which ends it with the
+    // application at the latest.
+    if (release_)
+        platform::ReleaseModule(handle_);
+}
+
+void CommandRun::start(ProgressLookup progress, const QString& commandLine, int show,
+                       QWidget* owner) {
+    if (running_)
+        return;
+    progress_ = std::move(progress);
+    end_ = DosJobEnd();
+    running_ = true;
     const platform::ExecStart start = platform::StartProgram(commandLine, show, owner);
-    job.instanceHandle = start.handle;
-
-    while (platform::GetModuleUsage(job.instanceHandle) > 0) {
-        platform::WaitForModule(job.instanceHandle, kWaitSliceMs);
-        QCoreApplication::processEvents();  // a press of Abort is handled here
-        // Whatever happened in the events, the window is looked up afresh.
-        if (ProgressDisplay* window = progress ? progress() : nullptr)
-            window->stepMarkers();
-    }
-
+    handle_ = start.handle;
     if (start.handle < 32) {
-        DosJobEnd end;
-        end.errorText = start.error;
-        return end;
+        end_.errorText = start.error;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                running_ = false;
+                emit finished();
+            },
+            Qt::QueuedConnection);
+        return;
     }
-    DosJobEnd end = endOf(platform::ModuleOutcome(job.instanceHandle));
-    platform::ReleaseModule(job.instanceHandle);
-    return end;
+    release_ = true;
+    platform::ProgramRun* run = platform::ModuleRun(handle_);
+    if (run && run->running()) {
+        // Queued: the job goes on from the event loop, not from inside the process's signal.
+        connect(run, &platform::ProgramRun::ended, this, &CommandRun::programEnded,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        markers_.start();
+    } else {
+        QMetaObject::invokeMethod(this, &CommandRun::programEnded, Qt::QueuedConnection);
+    }
+}
+
+void CommandRun::programEnded() {
+    // The pass that sees the end moves the markers once more, as every pass of the wait did.
+    if (markers_.isActive()) {
+        markers_.stop();
+        stepMarkers();
+    }
+    end_ = endOf(platform::ModuleOutcome(handle_));
+    platform::ReleaseModule(handle_);
+    release_ = false;
+    running_ = false;
+    emit finished();
 }
 
 std::optional<QString> WriteBatchFile(const QString& directory, const QString& commandLine,
@@ -112,4 +150,4 @@ std::optional<QString> WriteBatchFile(const QString& directory, const QString& c
     return path;
 }
 
-}  // namespace brimlet::catalogue
+}  // namespace brimlet::jobs

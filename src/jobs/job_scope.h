@@ -16,9 +16,9 @@
 
 #include <QObject>
 
-#include "catalogue/job_window.h"
+#include "jobs/job_window.h"
 
-namespace brimlet::catalogue {
+namespace brimlet::jobs {
 
 class JobControl : public QObject {
     Q_OBJECT
@@ -54,6 +54,9 @@ public:
     JobScope& operator=(const JobScope&) = delete;
 
     bool started() const { return started_; }
+    // Forgets the job without its end: for an owner destroyed while its job runs, with the
+    // program ending, when the windows and the control may be gone already.
+    void abandon() { started_ = false; }
     JobWindow& window() { return window_; }
 
     // The progress window as it is now (nothing when not loaded); loadProgress() loads it.
@@ -73,4 +76,4 @@ private:
     bool started_ = false;
 };
 
-}  // namespace brimlet::catalogue
+}  // namespace brimlet::jobs

@@ -1,10 +1,10 @@
-#include "catalogue/job_scope.h"
+#include "jobs/job_scope.h"
 
 #include <QMetaObject>
 
 #include "gui/screen_pointer.h"
 
-namespace brimlet::catalogue {
+namespace brimlet::jobs {
 
 bool JobControl::deferClose() {
     if (!running_)
@@ -48,4 +48,4 @@ bool JobScope::aborted() {
     return p && p->abortMark() == QStringLiteral("X");
 }
 
-}  // namespace brimlet::catalogue
+}  // namespace brimlet::jobs
