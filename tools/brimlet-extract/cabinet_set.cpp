@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "common/drive_map.h"
 #include "listing.h"
 #include "name_text.h"
-#include "platform/drive_map.h"
 
 namespace fs = std::filesystem;
 

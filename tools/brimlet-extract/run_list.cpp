@@ -7,10 +7,11 @@
 #include <system_error>
 
 #include "cabinet_set.h"
+#include "common/ascii.h"
+#include "common/drive_map.h"
 #include "listing.h"
 #include "name_match.h"
 #include "name_text.h"
-#include "platform/drive_map.h"
 #include "runs.h"
 
 namespace brimlet::tool {
@@ -26,7 +27,7 @@ std::string standardOutputName() {
     if (failed || !target.is_absolute())
         return "standard output";
     if (auto dos = drives::DriveMap::fromEnvironment().toDos(target))
-        return drives::asciiUpper(*dos);
+        return common::toAsciiUpper(*dos);
     return target.string();
 }
 
