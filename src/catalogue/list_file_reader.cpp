@@ -14,6 +14,7 @@
 #include "catalogue/catalogue_window.h"
 #include "catalogue/job_scope.h"
 #include "catalogue/list_file_text.h"
+#include "common/ascii.h"
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
@@ -56,10 +57,8 @@ bool ParseListFileBody(QByteArrayView text, qsizetype start, CatalogueRows& file
         if (IsCabinetLine(current)) {
             // Upper case for ASCII letters only, so that every other character stays as it is.
             upper = current.sliced(8).toByteArray();
-            for (char& c : upper) {
-                if (c >= 'a' && c <= 'z')
-                    c = char(c - 32);
-            }
+            for (char& c : upper)
+                c = common::asciiUpper(c);
             cabinets.appendUtf8(upper, cabinets.size());
             continue;
         }

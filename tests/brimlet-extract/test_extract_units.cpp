@@ -1,4 +1,4 @@
-// Parts of the tool on their own: the DOS wildcard matcher's backtracking cases, the listed
+// Parts of the tool on their own: the name matcher (its wildcards: tests/lib/common), the listed
 // sizes, and the write queue's order of work, which whole runs would take many fixtures (or
 // luck with threads) to reach.
 #include <QTest>
@@ -21,15 +21,12 @@ using brimlet::tool::groupedNumber;
 using brimlet::tool::NameMatcher;
 using brimlet::tool::planDescriptors;
 using brimlet::tool::temporaryNamePid;
-using brimlet::tool::wildcardMatch;
 using brimlet::tool::WorkQueue;
 
 class TestExtractUnits : public QObject {
     Q_OBJECT
 
 private slots:
-    void wildcards_data();
-    void wildcards();
     void matcherMarksUnmatched();
     void listedSizes_data();
     void listedSizes();
@@ -41,37 +38,6 @@ private slots:
     void temporaryNames_data();
     void temporaryNames();
 };
-
-void TestExtractUnits::wildcards_data() {
-    QTest::addColumn<QString>("pattern");  // folded, as the matcher passes it
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("match");
-    QTest::newRow("star needs backtracking") << "*a*b"
-                                             << "xaxxab" << true;
-    QTest::newRow("star then literal fails") << "*a*b"
-                                             << "xaxxa" << false;
-    QTest::newRow("star matches nothing") << "a*"
-                                          << "a" << true;
-    QTest::newRow("question mark is not optional") << "a?"
-                                                   << "a" << false;
-    QTest::newRow("question mark takes a UTF-8 letter")
-        << "caf?.txt" << QString::fromUtf8("café.txt") << true;
-    QTest::newRow("star crosses folders") << "*.dll"
-                                          << "system\\foo.dll" << true;
-    QTest::newRow("x.* matches no extension") << "readme.*"
-                                              << "readme" << true;
-    QTest::newRow("x.* still needs x") << "readme.*"
-                                       << "read" << false;
-    QTest::newRow("literal dot") << "a.b"
-                                 << "axb" << false;
-}
-
-void TestExtractUnits::wildcards() {
-    QFETCH(QString, pattern);
-    QFETCH(QString, name);
-    QFETCH(bool, match);
-    QCOMPARE(wildcardMatch(pattern.toStdString(), name.toStdString()), match);
-}
 
 void TestExtractUnits::matcherMarksUnmatched() {
     NameMatcher m({"README.TXT", "*.DLL", "readme.txt", "gone"});

@@ -9,24 +9,12 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/ascii.h"
 #include "stale_temps.h"
 
 namespace brimlet::tool {
 
 namespace {
-
-bool isLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-std::string folded(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string errorText(int err) {
     return std::strerror(err);
@@ -35,7 +23,7 @@ std::string errorText(int err) {
 }  // namespace
 
 std::vector<std::string> safeComponents(std::string_view name) {
-    if (name.size() >= 2 && isLetter(name[0]) && name[1] == ':')
+    if (name.size() >= 2 && common::isAsciiLetter(name[0]) && name[1] == ':')
         name.remove_prefix(2);
     std::vector<std::string> parts;
     size_t start = 0;
@@ -103,7 +91,7 @@ std::optional<std::string> Destination::folderFor(const std::vector<std::string>
     for (const std::string& f : folders) {
         if (!key.empty())
             key += '/';
-        key += folded(f);
+        key += common::toAsciiLower(f);
     }
     if (auto it = open_.find(key); it != open_.end()) {
         dir = it->second;
@@ -120,7 +108,7 @@ std::optional<std::string> Destination::folderFor(const std::vector<std::string>
     for (const std::string& f : folders) {
         if (!prefix.empty())
             prefix += '/';
-        prefix += folded(f);
+        prefix += common::toAsciiLower(f);
         const std::string& name = spelled_.try_emplace(prefix, f).first->second;
         if (!shown.empty())
             shown += '\\';
@@ -179,7 +167,7 @@ void Destination::spellFolders(const std::vector<std::string>& path) {
     for (size_t i = 0; i + 1 < path.size(); ++i) {
         if (!prefix.empty())
             prefix += '/';
-        prefix += folded(path[i]);
+        prefix += common::toAsciiLower(path[i]);
         spelled_.try_emplace(prefix, path[i]);
     }
 }
