@@ -59,8 +59,7 @@ CabinetSet::Search CabinetSet::findEmbedded(const std::string& native, uint64_t 
             // The last word is libmspack's: it reads the whole header and file list. A
             // cabinet cut short after its file list can still be listed.
             const std::string name = windowName(native, at + i);
-            if (mscabd_cabinet* cab = cabd_->open(cabd_.get(), name.c_str())) {
-                cabd_->close(cabd_.get(), cab);
+            if (cabd_.open(name)) {
                 result.found = at + i;
                 return result;
             }
@@ -110,10 +109,8 @@ std::optional<std::string> CabinetSet::locate(CabinetPart& part, const std::stri
         return std::nullopt;
     }
     if (signature) {
-        if (mscabd_cabinet* cab = cabd_->open(cabd_.get(), part.native.c_str())) {
-            cabd_->close(cabd_.get(), cab);
+        if (cabd_.open(part.native))
             return std::nullopt;
-        }
     }
     const Search search = findEmbedded(part.native, part.fileSize, signature ? 1 : 0);
     if (search.found) {
@@ -155,8 +152,8 @@ void CabinetSet::nameDamaged(CabinetPart& part, const RawHeader& raw,
 // checksums. Names it cannot read are skipped as the raw header says (NameSkip).
 std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::string& shownName) {
     part.path = windowName(part.native, part.base);
-    part.cab = cabd_->open(cabd_.get(), part.path.c_str());
-    const int code = part.cab ? MSPACK_ERR_OK : cabd_.lastError();
+    part.own = cabd_.open(part.path);
+    const int code = part.own ? MSPACK_ERR_OK : cabd_.lastError();
     std::string why;
     if (code == MSPACK_ERR_DATAFORMAT) {
         part.raw = readRawHeader(part.native, part.base, true, &why);
@@ -164,12 +161,13 @@ std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::
         if (part.raw)
             cabd_.setNameSkips(part.raw->nameSkips);
         cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 1);
-        part.cab = cabd_->open(cabd_.get(), part.path.c_str());
+        part.own = cabd_.open(part.path);
         cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 0);
         cabd_.setNameSkips({});
         if (part.raw)
             nameDamaged(part, *part.raw, shownName);
     }
+    part.cab = part.own.get();
     if (part.cab)
         return std::nullopt;
     if (!part.rawRead) {

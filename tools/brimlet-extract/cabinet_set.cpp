@@ -48,12 +48,6 @@ mscabd_file* lastOf(mscabd_file* f) {
 
 }  // namespace
 
-CabinetSet::~CabinetSet() {
-    // After merging, closing any one cabinet closes the whole set.
-    if (!parts_.empty())
-        cabd_->close(cabd_.get(), parts_.front()->cab);
-}
-
 void CabinetSet::noteFolders(const CabinetPart& part, const std::vector<mscabd_folder*>& own) {
     std::unordered_set<const mscabd_folder*> alive;
     for (mscabd_folder* f = firstFolder(); f; f = f->next)
@@ -208,7 +202,6 @@ std::optional<std::string> CabinetSet::appendNext() {
         return error;
     }
     if (auto error = checkNeighbours(*parts_.back(), *right, right->diskName)) {
-        cabd_->close(cabd_.get(), right->cab);
         nextFailure_ = error;
         return error;
     }
@@ -231,13 +224,12 @@ std::optional<std::string> CabinetSet::appendNext() {
 
     int err = cabd_->append(cabd_.get(), parts_.back()->cab, right->cab);
     if (err != MSPACK_ERR_OK) {
-        std::string name = right->diskName;
-        cabd_->close(cabd_.get(), right->cab);
-        nextFailure_ = name + ": does not continue " + parts_.back()->diskName + " (" +
+        nextFailure_ = right->diskName + ": does not continue " + parts_.back()->diskName + " (" +
                        mspackErrorText(err) + ")";
         return nextFailure_;
     }
 
+    right->own.release();  // closed with the set from now on
     // The right cabinet's entries that libmspack kept follow the old end of the list.
     std::unordered_set<mscabd_file*> alive;
     for (mscabd_file* f = leftTail->next; f; f = f->next)
@@ -281,10 +273,8 @@ std::optional<std::string> CabinetSet::prependPrevious(
     std::unique_ptr<CabinetPart> left;
     if (auto error = openPart(parts_.front()->cab->prevname, left))
         return error;
-    if (auto error = checkNeighbours(*left, *parts_.front(), left->diskName)) {
-        cabd_->close(cabd_.get(), left->cab);
+    if (auto error = checkNeighbours(*left, *parts_.front(), left->diskName))
         return error;
-    }
 
     CabinetPart& right = *parts_.front();
     mscabd_folder* rightFolder = right.cab->folders;
@@ -303,12 +293,11 @@ std::optional<std::string> CabinetSet::prependPrevious(
 
     int err = cabd_->prepend(cabd_.get(), right.cab, left->cab);
     if (err != MSPACK_ERR_OK) {
-        std::string name = left->diskName;
-        cabd_->close(cabd_.get(), left->cab);
-        return name + ": is not the cabinet before " + right.diskName + " (" +
+        return left->diskName + ": is not the cabinet before " + right.diskName + " (" +
                mspackErrorText(err) + ")";
     }
 
+    left->own.release();  // closed with the set from now on
     std::unordered_set<mscabd_file*> alive;
     for (mscabd_file* f = leftTail->next; f; f = f->next)
         alive.insert(f);

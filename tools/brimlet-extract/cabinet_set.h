@@ -41,6 +41,8 @@ struct CabinetPart {
     uint64_t fileSize = 0;
     uint32_t headerSize = 0;  // the cabinet size its header gives
     mscabd_cabinet* cab = nullptr;
+    // Owns cab until it is merged into the set (then the set's first owner closes it all).
+    OpenCabinet own;
     std::vector<mscabd_file*> files;    // the entries that start in this cabinet, header order
     std::vector<DamagedEntry> damaged;  // entries libmspack dropped, header order
     std::vector<RawFolder> rawFolders;  // the folder entries of its header
@@ -52,7 +54,6 @@ struct CabinetPart {
 class CabinetSet {
 public:
     explicit CabinetSet(Decompressor& cabd) : cabd_(cabd) {}
-    ~CabinetSet();
     CabinetSet(const CabinetSet&) = delete;
     CabinetSet& operator=(const CabinetSet&) = delete;
 

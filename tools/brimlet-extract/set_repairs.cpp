@@ -115,7 +115,6 @@ void CabinetSet::compareWithPrevious() {
             disagreements_.erase(f);
     }
     seen_.pop_back();
-    cabd_->close(cabd_.get(), left->cab);
 }
 
 }  // namespace brimlet::tool
