@@ -147,9 +147,7 @@ void CabinetSet::nameDamaged(CabinetPart& part, const RawHeader& raw,
 }
 
 // libmspack reads the header; where it refuses entries (an empty name, a bad folder index),
-// it rejects the whole cabinet, and the header is read again in salvage mode without them.
-// Salvage mode is for reading headers only: it would also let extraction ignore bad
-// checksums. Names it cannot read are skipped as the raw header says (NameSkip).
+// it rejects the whole cabinet, and the header is read again without them (openSalvaged).
 std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::string& shownName) {
     part.path = windowName(part.native, part.base);
     part.own = cabd_.open(part.path);
@@ -158,12 +156,8 @@ std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::
     if (code == MSPACK_ERR_DATAFORMAT) {
         part.raw = readRawHeader(part.native, part.base, true, &why);
         part.rawRead = true;
-        if (part.raw)
-            cabd_.setNameSkips(part.raw->nameSkips);
-        cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 1);
-        part.own = cabd_.open(part.path);
-        cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 0);
-        cabd_.setNameSkips({});
+        part.own = openSalvaged(cabd_, part.path,
+                                part.raw ? part.raw->nameSkips : std::vector<NameSkip>{});
         if (part.raw)
             nameDamaged(part, *part.raw, shownName);
     }

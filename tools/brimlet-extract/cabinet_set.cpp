@@ -25,14 +25,6 @@ std::string plainName(const char* headerName) {
     return name;
 }
 
-std::string keyOf(const mscabd_file& f, const std::string& name) {
-    return std::to_string(f.offset) + ':' + std::to_string(f.length) + ':' + name;
-}
-
-std::string keyOf(const mscabd_file& f) {
-    return keyOf(f, f.filename ? f.filename : "");
-}
-
 std::vector<mscabd_folder*> foldersOf(mscabd_cabinet* cab) {
     std::vector<mscabd_folder*> folders;
     for (mscabd_folder* f = cab->folders; f; f = f->next)
@@ -218,8 +210,7 @@ std::optional<std::string> CabinetSet::appendNext() {
         }
     }
     reconcileSpans(*parts_.back(), leftSpan, *right);
-    std::vector<Snapshot> snaps = snapshotFolder(right->files, right->cab->folders);
-    std::vector<mscabd_file*> before = right->files;
+    repair_.snapshot(right->files, right->cab->folders);
     const std::vector<mscabd_folder*> rightFolders = foldersOf(right->cab);
 
     int err = cabd_->append(cabd_.get(), parts_.back()->cab, right->cab);
@@ -231,36 +222,7 @@ std::optional<std::string> CabinetSet::appendNext() {
 
     right->own.release();  // closed with the set from now on
     // The right cabinet's entries that libmspack kept follow the old end of the list.
-    std::unordered_set<mscabd_file*> alive;
-    for (mscabd_file* f = leftTail->next; f; f = f->next)
-        alive.insert(f);
-    right->files.clear();
-    std::unordered_set<std::string> leftKeys;
-    bool builtKeys = false;
-    auto snap = snaps.begin();
-    for (mscabd_file* f : before) {
-        if (alive.count(f)) {
-            right->files.push_back(f);
-            continue;
-        }
-        while (snap != snaps.end() && snap->file != f)
-            ++snap;
-        if (snap == snaps.end())
-            continue;
-        if (!builtKeys) {
-            // Keys of the entries the merged folder holds so far, built once per merge.
-            for (const auto& part : parts_) {
-                for (mscabd_file* k : part->files) {
-                    if (k->folder == leftFolder)
-                        leftKeys.insert(keyOf(*k));
-                }
-            }
-            builtKeys = true;
-        }
-        if (!leftKeys.count(keyOf(snap->copy, snap->name))) {
-            right->files.push_back(synthesize(*snap, leftFolder));
-        }
-    }
+    right->files = repair_.afterAppend(right->files, leftTail, leftFolder, leftSpan);
     parts_.push_back(std::move(right));
     noteFolders(*parts_.back(), rightFolders);
     return std::nullopt;
@@ -288,7 +250,7 @@ std::optional<std::string> CabinetSet::prependPrevious(
             leftSpan.push_back(k);
     }
     reconcileSpans(*left, leftSpan, right);
-    std::vector<Snapshot> snaps = snapshotFolder(right.files, rightFolder);
+    repair_.snapshot(right.files, rightFolder);
     const std::vector<mscabd_folder*> leftFolders = foldersOf(left->cab);
 
     int err = cabd_->prepend(cabd_.get(), right.cab, left->cab);
@@ -298,39 +260,11 @@ std::optional<std::string> CabinetSet::prependPrevious(
     }
 
     left->own.release();  // closed with the set from now on
-    std::unordered_set<mscabd_file*> alive;
-    for (mscabd_file* f = leftTail->next; f; f = f->next)
-        alive.insert(f);
-    // Entries rebuilt earlier may point at the folder libmspack just merged away.
-    for (auto& syn : synthetic_) {
-        if (syn->file.folder == rightFolder)
-            syn->file.folder = leftFolder;
-    }
+    right.files =
+        repair_.afterPrepend(right.files, leftTail, rightFolder, leftFolder, left->files, remap);
     parts_.push_front(std::move(left));
     ++prepended_;
     noteFolders(*parts_.front(), leftFolders);
-
-    std::unordered_set<mscabd_file*> ours;
-    for (auto& syn : synthetic_)
-        ours.insert(&syn->file);
-    std::vector<mscabd_file*> kept;
-    auto snap = snaps.begin();
-    for (mscabd_file* f : right.files) {
-        if (ours.count(f) || alive.count(f)) {
-            kept.push_back(f);
-            continue;
-        }
-        while (snap != snaps.end() && snap->file != f)
-            ++snap;
-        if (snap == snaps.end())
-            continue;
-        mscabd_file* now = findContinued(parts_.front()->files, leftFolder, *snap);
-        if (!now)
-            now = synthesize(*snap, leftFolder);
-        remap[f] = now;
-        kept.push_back(now);
-    }
-    right.files = std::move(kept);
     return std::nullopt;
 }
 
