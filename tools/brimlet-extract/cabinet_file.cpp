@@ -51,7 +51,7 @@ CabinetSet::Search CabinetSet::findEmbedded(const std::string& native, uint64_t 
             if (!hit)
                 break;
             i = size_t(static_cast<const unsigned char*>(hit) - buf.data());
-            if (i + kHeader > n || std::memcmp(buf.data() + i, "MSCF", 4) != 0)
+            if (i + kHeader > n || !hasCabinetSignature(buf.data() + i))
                 continue;
             const HeaderCheck check = checkFixedHeader(buf.data() + i, size - (at + i));
             if (check == HeaderCheck::NotAHeader)
@@ -63,8 +63,10 @@ CabinetSet::Search CabinetSet::findEmbedded(const std::string& native, uint64_t 
                 result.found = at + i;
                 return result;
             }
-            if (check == HeaderCheck::CutShort && !result.cut)
+            if (check == HeaderCheck::CutShort && !result.cut) {
                 result.cut = at + i;
+                result.cutSize = decodeFixedHeader(buf.data() + i).cabinetSize;
+            }
         }
     }
     return result;
@@ -102,7 +104,7 @@ std::optional<std::string> CabinetSet::locate(CabinetPart& part, const std::stri
         return shownName + ": cannot open cabinet (" + std::strerror(errno) + ")";
     unsigned char h[36];
     const ssize_t n = ::pread(fd.get(), h, sizeof h, 0);
-    const bool signature = n >= 4 && std::memcmp(h, "MSCF", 4) == 0;
+    const bool signature = n >= 4 && hasCabinetSignature(h);
     std::string falseHeader;
     if (signature &&
         (n < 36 || checkFixedHeader(h, part.fileSize, &falseHeader) != HeaderCheck::NotAHeader)) {
@@ -118,11 +120,10 @@ std::optional<std::string> CabinetSet::locate(CabinetPart& part, const std::stri
         return std::nullopt;
     }
     if (search.cut) {
-        auto raw = readRawHeader(part.native, *search.cut, false);
-        const std::string size = raw ? " of " + groupedCount(raw->cabinetSize) : "";
         return shownName + ": cannot read the cabinet: the cabinet at byte " +
                groupedCount(*search.cut) + " is cut short (" +
-               groupedCount(part.fileSize - *search.cut) + size + " bytes)";
+               groupedCount(part.fileSize - *search.cut) + " of " + groupedCount(search.cutSize) +
+               " bytes)";
     }
     return shownName +
            ": not a cabinet: " + describeNonCabinet(part.native, part.fileSize, falseHeader);

@@ -128,6 +128,7 @@ private:
     struct Search {
         std::optional<uint64_t> found;  // the first cabinet libmspack reads
         std::optional<uint64_t> cut;    // else the first header of one cut short, if any
+        uint32_t cutSize = 0;           // the size that header gives
     };
     // The first cabinet inside a file from byte `from` on.
     Search findEmbedded(const std::string& native, uint64_t size, uint64_t from);

@@ -126,6 +126,7 @@ std::optional<uint64_t> resumeAfter(Reader& in, uint64_t nameAt, unsigned entrie
 
 FixedHeader decodeFixedHeader(const unsigned char* h) {
     FixedHeader f;
+    f.signature = hasCabinetSignature(h);
     f.cabinetSize = readLe32(h + 8);
     f.filesAt = readLe32(h + 16);
     f.versionMinor = h[24];
@@ -136,6 +137,19 @@ FixedHeader decodeFixedHeader(const unsigned char* h) {
     return f;
 }
 
+namespace {
+
+// What libmspack itself refuses in the fixed header, or nothing.
+const char* refusedCounts(const FixedHeader& f) {
+    if (f.folderCount == 0)
+        return "the header lists no folders";
+    if (f.fileCount == 0)
+        return "the header lists no files";
+    return nullptr;
+}
+
+}  // namespace
+
 HeaderCheck checkFixedHeader(const unsigned char* h, uint64_t room, std::string* why) {
     const FixedHeader f = decodeFixedHeader(h);
     const char* fault = nullptr;
@@ -143,10 +157,8 @@ HeaderCheck checkFixedHeader(const unsigned char* h, uint64_t room, std::string*
         fault = "its version is not 1.3";
     else if ((f.flags & ~0x0007) != 0)
         fault = "it has unknown flags";
-    else if (f.folderCount == 0)
-        fault = "the header lists no folders";
-    else if (f.fileCount == 0)
-        fault = "the header lists no files";
+    else if (const char* counts = refusedCounts(f))
+        fault = counts;
     else if (f.filesAt < 36 + 8u * f.folderCount || f.filesAt >= f.cabinetSize)
         fault = "its file list would lie outside the cabinet";
     if (fault) {
@@ -273,19 +285,19 @@ std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, b
               " bytes of at least 36)";
         return std::nullopt;
     }
-    if (std::memcmp(h, "MSCF", 4) != 0) {
+    const FixedHeader fixed = decodeFixedHeader(h);
+    if (!fixed.signature) {
         why = "no cabinet signature";
         return std::nullopt;
     }
-    const FixedHeader fixed = decodeFixedHeader(h);
+    if (const char* counts = refusedCounts(fixed)) {
+        why = counts;
+        return std::nullopt;
+    }
     RawHeader raw;
     raw.cabinetSize = fixed.cabinetSize;
     raw.folderCount = fixed.folderCount;
     raw.fileCount = fixed.fileCount;
-    if (raw.folderCount == 0 || raw.fileCount == 0) {
-        why = raw.folderCount == 0 ? "the header lists no folders" : "the header lists no files";
-        return std::nullopt;
-    }
     const std::string ofSize = " (a file of " + std::to_string(size) + " bytes)";
     size_t folderReserve = 0;
     if (fixed.flags & 0x0004) {
