@@ -76,6 +76,25 @@ std::optional<std::string> Destination::open(const std::filesystem::path& dir,
     return std::nullopt;
 }
 
+namespace {
+
+// Why the folder `name` in `parentFd` could not be opened (errno `err`): what is in the way.
+std::string whyNotOpened(int parentFd, const std::string& name, const std::string& shown, int err) {
+    if (err == ELOOP || err == ENOTDIR) {
+        struct stat st {};
+        if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(st.st_mode))
+                return shown + ": is a symbolic link; not followed";
+            if (S_ISREG(st.st_mode))
+                return shown + ": is a file, not a folder";
+        }
+        return shown + ": is not a folder";
+    }
+    return shown + ": cannot open folder (" + errorText(err) + ")";
+}
+
+}  // namespace
+
 std::optional<std::string> Destination::folderFor(const std::vector<std::string>& folders,
                                                   DirHandle& dir) {
     if (folders.empty()) {
@@ -128,21 +147,8 @@ std::optional<std::string> Destination::folderFor(const std::vector<std::string>
             open_.clear();  // out of descriptors: let go of the folders no file needs now
             next = ::openat(parent->get(), name.c_str(), flags);
         }
-        if (next < 0) {
-            int err = errno;
-            if (err == ELOOP || err == ENOTDIR) {
-                // Say what is in the way.
-                struct stat st {};
-                if (::fstatat(parent->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                    if (S_ISLNK(st.st_mode))
-                        return shown + ": is a symbolic link; not followed";
-                    if (S_ISREG(st.st_mode))
-                        return shown + ": is a file, not a folder";
-                }
-                return shown + ": is not a folder";
-            }
-            return shown + ": cannot open folder (" + errorText(err) + ")";
-        }
+        if (next < 0)
+            return whyNotOpened(parent->get(), name, shown, errno);
         parent = std::make_shared<const OpenFolder>(UniqueFd(next));
         open_[prefix] = parent;  // the next file usually lives in the same folders
     }
