@@ -44,7 +44,8 @@ void CabinetSet::noteFolders(const CabinetPart& part, const std::vector<mscabd_f
     std::unordered_set<const mscabd_folder*> alive;
     for (mscabd_folder* f = firstFolder(); f; f = f->next)
         alive.insert(f);
-    // A merge frees the continued folder of the later cabinet.
+    // libmspack's merge frees the later cabinet's first folder when it continues the earlier
+    // cabinet's last one: what was noted for it goes.
     std::erase_if(folderData_, [&](const auto& entry) { return !alive.count(entry.first); });
     for (size_t i = 0; i < own.size() && i < part.rawFolders.size(); ++i) {
         if (alive.count(own[i])) {
@@ -165,22 +166,12 @@ mscabd_folder* CabinetSet::lastFolder() const {
     return f;
 }
 
-// A header's next or previous name can point at a cabinet of another set, or the files on
-// disk can be swapped; libmspack merges them anyway (it only prints a warning), so a part
-// would be skipped or taken from the wrong set without a word. Neighbours must share the set
-// number and follow each other by their number in the set.
 std::optional<std::string> CabinetSet::checkNeighbours(const CabinetPart& left,
                                                        const CabinetPart& right,
                                                        const std::string& shownName) {
-    const CabinetPart& other = shownName == left.diskName ? right : left;
-    const CabinetPart& shown = shownName == left.diskName ? left : right;
-    if (left.cab->set_id != right.cab->set_id)
-        return shownName + ": belongs to another cabinet set than " + other.diskName;
-    if (right.cab->set_index != left.cab->set_index + 1)
-        return shownName + ": is cabinet " + std::to_string(unsigned(shown.cab->set_index) + 1) +
-               " of its set, not a neighbour of " + other.diskName + " (cabinet " +
-               std::to_string(unsigned(other.cab->set_index) + 1) + ")";
-    return std::nullopt;
+    const bool shownIsLeft = shownName == left.diskName;
+    return neighbourMismatch(*left.cab, *right.cab, shownName,
+                             shownIsLeft ? right.diskName : left.diskName, shownIsLeft);
 }
 
 std::optional<std::string> CabinetSet::appendNext() {

@@ -130,7 +130,8 @@ private:
         std::optional<uint64_t> cut;    // else the first header of one cut short, if any
         uint32_t cutSize = 0;           // the size that header gives
     };
-    // The first cabinet inside a file from byte `from` on.
+    // The first cabinet inside a file from byte `from` on. Not libmspack's search(): it reads
+    // the whole file and opens every cabinet in it, where only the first one is wanted.
     Search findEmbedded(const std::string& native, uint64_t size, uint64_t from);
     // What a file that holds no cabinet is, for the message; `falseHeader` says why the
     // MSCF it begins with starts no cabinet header (empty: it does not begin so).

@@ -128,6 +128,22 @@ std::vector<mscabd_file*> MergeRepair::afterPrepend(
     return now;
 }
 
+std::optional<std::string> neighbourMismatch(const mscabd_cabinet& left,
+                                             const mscabd_cabinet& right,
+                                             const std::string& shownName,
+                                             const std::string& otherName, bool shownIsLeft) {
+    if (left.set_id != right.set_id)
+        return shownName + ": belongs to another cabinet set than " + otherName;
+    if (right.set_index != left.set_index + 1) {
+        const mscabd_cabinet& shown = shownIsLeft ? left : right;
+        const mscabd_cabinet& other = shownIsLeft ? right : left;
+        return shownName + ": is cabinet " + std::to_string(unsigned(shown.set_index) + 1) +
+               " of its set, not a neighbour of " + otherName + " (cabinet " +
+               std::to_string(unsigned(other.set_index) + 1) + ")";
+    }
+    return std::nullopt;
+}
+
 std::vector<SpanDispute> settleSpanSizes(const RawHeader& leftRaw, const RawHeader& rightRaw,
                                          const std::vector<mscabd_file*>& leftFiles,
                                          const std::vector<mscabd_file*>& rightFiles,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -67,6 +68,16 @@ private:
     std::vector<Snapshot> snaps_;  // of the merge under way
     std::vector<std::unique_ptr<Rebuilt>> rebuilt_;
 };
+
+// libmspack's append() and prepend() merge cabinets of another set too (it only prints a
+// warning): a header whose next or previous name points at a cabinet of another set, or files
+// swapped on disk, would skip a part or take one from the wrong set without a word. Neighbours
+// must share the set number and follow each other by their index in the set. The error names
+// `shownName` (the cabinet just opened, on the left when `shownIsLeft`) and `otherName`.
+std::optional<std::string> neighbourMismatch(const mscabd_cabinet& left,
+                                             const mscabd_cabinet& right,
+                                             const std::string& shownName,
+                                             const std::string& otherName, bool shownIsLeft);
 
 // A spanning file whose records in the two cabinets disagree about its size: libmspack
 // refuses the merge, or keeps both records (the file listed twice, extracted short). Both
