@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The project's own code against its style and its static checks:
-#   clang-format  every C++ file under src/, tools/, tests/, bench/ and examples/ is as the
-#                 root .clang-format formats it;
+#   clang-format  every C++ file under src/, lib/, tools/, tests/, bench/ and examples/ is
+#                 as the root .clang-format formats it;
 #   clang-tidy    the checks of the root .clang-tidy (bugprone-*, performance-*) find nothing
-#                 in src/ and tools/ (needs BUILD/compile_commands.json).
+#                 in src/, lib/ and tools/ (needs BUILD/compile_commands.json).
 # Usage: scripts/check-style.sh [BUILD]   (default: build). Exit status 1 when anything is
 # found; what was found is printed.
 set -euo pipefail
@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 status=0
 
-mapfile -t sources < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tools/*.cpp' 'tools/*.h' \
-    'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'examples/*.cpp')
+mapfile -t sources < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'lib/*.cpp' 'lib/*.h' \
+    'tools/*.cpp' 'tools/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'examples/*.cpp')
 if ! clang-format --dry-run --Werror "${sources[@]}"; then
     echo "clang-format: the files above differ from their formatted form (clang-format -i FILE)"
     status=1
@@ -26,7 +26,7 @@ if [ ! -f "$build/compile_commands.json" ]; then
     echo "clang-tidy: no $build/compile_commands.json (build first)"
     exit 1
 fi
-mapfile -t units < <(git ls-files -- 'src/*.cpp' 'tools/*.cpp')
+mapfile -t units < <(git ls-files -- 'src/*.cpp' 'lib/*.cpp' 'tools/*.cpp')
 report=$(mktemp)
 errors=$(mktemp)
 trap 'rm -f "$report" "$errors"' EXIT
