@@ -7,7 +7,7 @@
 #   clang-format  every C++ file under src/, tools/, lib/, tests/, bench/ and examples/ is
 #                 as the root .clang-format formats it;
 #   clang-tidy    the checks of the root .clang-tidy (bugprone-*, performance-*) find nothing
-#                 in src/ and tools/ (needs BUILD/compile_commands.json).
+#                 in src/, lib/ and tools/ (needs BUILD/compile_commands.json).
 # Usage: scripts/check-style.sh [BUILD]   (default: build). Exit status 1 when anything is
 # found; what was found is printed.
 set -euo pipefail
@@ -62,7 +62,7 @@ if [ ! -f "$build/compile_commands.json" ]; then
     echo "clang-tidy: no $build/compile_commands.json (build first)"
     exit 1
 fi
-mapfile -t units < <(git ls-files -- 'src/*.cpp' 'tools/*.cpp')
+mapfile -t units < <(git ls-files -- 'src/*.cpp' 'lib/*.cpp' 'tools/*.cpp')
 report=$(mktemp)
 errors=$(mktemp)
 trap 'rm -f "$report" "$errors"' EXIT

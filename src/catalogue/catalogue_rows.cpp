@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "common/ascii.h"
+
 namespace brimlet::catalogue {
 
 namespace {
@@ -18,7 +20,7 @@ namespace {
 constexpr std::array<std::uint8_t, 256> makeSortBytes() {
     std::array<std::uint8_t, 256> map{};
     for (int b = 0; b < 256; ++b)
-        map[size_t(b)] = std::uint8_t(b >= 'A' && b <= 'Z' ? b + 32 : b);
+        map[size_t(b)] = std::uint8_t(common::asciiLower(b));
     map[0xEE] = 0xF5;
     map[0xEF] = 0xF6;
     return map;
@@ -27,13 +29,7 @@ constexpr std::array<std::uint8_t, 256> kSortByte = makeSortBytes();
 
 bool foldedEqual(const char* a, const char* b, size_t n) {
     for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<unsigned char>(y + 32);
-        if (x != y)
+        if (common::asciiLower(a[i]) != common::asciiLower(b[i]))
             return false;
     }
     return true;

@@ -14,6 +14,7 @@
 #include "catalogue/catalogue_model.h"
 #include "catalogue/catalogue_window.h"
 #include "catalogue/list_file_text.h"
+#include "common/ascii.h"
 #include "gui/screen_pointer.h"
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
@@ -57,10 +58,8 @@ bool ParseListFileBody(QByteArrayView text, qsizetype start, CatalogueRows& file
         if (IsCabinetLine(current)) {
             // Upper case for ASCII letters only, so that every other character stays as it is.
             upper = current.sliced(8).toByteArray();
-            for (char& c : upper) {
-                if (c >= 'a' && c <= 'z')
-                    c = char(c - 32);
-            }
+            for (char& c : upper)
+                c = common::asciiUpper(c);
             cabinets.appendUtf8(upper, cabinets.size());
             continue;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/ascii.h"
 #include "platform/dos_text.h"
 #include "platform/legacy_text.h"
 
@@ -123,10 +124,7 @@ bool IsCabinetLine(QByteArrayView line) {
     if (line.size() < 8)
         return false;
     for (int i = 0; i < 8; ++i) {
-        char c = line[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + 32);
-        if (c != kCabinet[i])
+        if (common::asciiLower(line[i]) != kCabinet[i])
             return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "catalogue/list_file_text.h"
+#include "common/ascii.h"
 
 namespace brimlet::catalogue {
 
@@ -24,19 +25,15 @@ bool isBlank(char c) {
 // ASCII case only: bytes of UTF-8 sequences are left alone.
 QByteArray upperAscii(QByteArrayView s) {
     QByteArray out(s.data(), s.size());
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
+    for (char& c : out)
+        c = common::asciiUpper(c);
     return out;
 }
 
 QByteArray lowerAscii(QByteArrayView s) {
     QByteArray out(s.data(), s.size());
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
+    for (char& c : out)
+        c = common::asciiLower(c);
     return out;
 }
 
@@ -107,18 +104,14 @@ bool ListingConversion::convertLine() {
         out += "Cabinet ";
         const qsizetype from = out.size();
         out += line.sliced(qMin(kCabinetNameStart, line.size()));
-        for (char *c = out.data() + from, *last = out.data() + out.size(); c != last; ++c) {
-            if (*c >= 'a' && *c <= 'z')
-                *c = char(*c - 'a' + 'A');
-        }
+        for (char *c = out.data() + from, *last = out.data() + out.size(); c != last; ++c)
+            *c = common::asciiUpper(*c);
         out += "\r\n";
     } else if (line.size() >= 2 && IsNumericPrefix(line.first(2))) {
         const qsizetype from = out.size();
         out += line.sliced(qMin(kFileNameStart, line.size()));
-        for (char *c = out.data() + from, *last = out.data() + out.size(); c != last; ++c) {
-            if (*c >= 'A' && *c <= 'Z')
-                *c = char(*c - 'A' + 'a');
-        }
+        for (char *c = out.data() + from, *last = out.data() + out.size(); c != last; ++c)
+            *c = common::asciiLower(*c);
         out += '\t';
         out += index_;
         out += "\r\n";

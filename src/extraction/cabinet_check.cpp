@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogue_rows.h"
 #include "catalogue/listing_converter.h"
+#include "common/ascii.h"
 
 namespace brimlet::extraction {
 
@@ -13,9 +14,8 @@ constexpr qsizetype kNameColumn = 40;  // a file line's name starts at column 41
 
 void foldInPlace(char* c, const char* end) {
     for (; c != end; ++c) {
-        if (*c >= 'a' && *c <= 'z')
-            *c = char(*c - 'a' + 'A');
-        else if (*c == '/')
+        *c = common::asciiUpper(*c);
+        if (*c == '/')
             *c = '\\';
     }
 }

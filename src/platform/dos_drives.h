@@ -11,7 +11,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/drive_map.h"
+#include "common/drive_map.h"
 
 namespace brimlet::platform {
 

@@ -2,63 +2,41 @@
 
 #include <QList>
 
+#include "common/ascii.h"
+#include "common/wildcard.h"
+
 namespace brimlet::platform {
 
 namespace {
 
-char16_t foldAscii(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+std::u16string_view utf16(QStringView s) {
+    return {s.utf16(), size_t(s.size())};
 }
 
 }  // namespace
 
 QString UpperCase(QStringView s) {
     QString out = s.toString();
-    for (QChar& c : out) {
-        if (c >= u'a' && c <= u'z')
-            c = QChar(char16_t(c.unicode() - 32));
-    }
+    for (QChar& c : out)
+        c = QChar(common::asciiUpper(c.unicode()));
     return out;
 }
 
 QString LowerCase(QStringView s) {
     QString out = s.toString();
     for (QChar& c : out)
-        c = QChar(foldAscii(c.unicode()));
+        c = QChar(common::asciiLower(c.unicode()));
     return out;
 }
 
 bool EqualsIgnoringCase(QStringView a, QStringView b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (foldAscii(a[i].unicode()) != foldAscii(b[i].unicode()))
-            return false;
-    }
-    return true;
+    return common::equalsIgnoringAsciiCase(utf16(a), utf16(b));
 }
 
 bool MatchesPattern(QStringView name, QStringView pattern) {
-    // Iterative matcher with one backtracking point for the last '*': linear in practice.
-    qsizetype n = 0, p = 0, starP = -1, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == u'*') {
-            starP = p++;
-            starN = n;
-        } else if (p < pattern.size() && (pattern[p] == u'?' || foldAscii(pattern[p].unicode()) ==
-                                                                    foldAscii(name[n].unicode()))) {
-            ++p;
-            ++n;
-        } else if (starP >= 0) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == u'*')
-        ++p;
-    return p == pattern.size();
+    // ASCII letters without regard to case; `?` is one UTF-16 unit; no ".*" rule (filters
+    // such as "*.caf" never end so).
+    return common::wildcardMatch(utf16(pattern), utf16(name), {});
 }
 
 bool MatchesPatternList(QStringView name, QStringView patterns) {

@@ -2,7 +2,7 @@
 
 #include <QStringDecoder>
 
-#include "platform/windows_1252.h"
+#include "common/windows_1252.h"
 
 namespace brimlet::platform {
 
@@ -17,7 +17,7 @@ QString DecodeUtf8OrWindows1252(const QByteArray& bytes) {
     text.resize(bytes.size());
     QChar* out = text.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        out[i] = QChar(Windows1252ToUnicode(static_cast<unsigned char>(bytes[i])));
+        out[i] = QChar(common::Windows1252ToUnicode(static_cast<unsigned char>(bytes[i])));
     }
     return text;
 }

@@ -2,8 +2,8 @@
 
 #include <QDir>
 
+#include "common/drive_map.h"
 #include "platform/dos_drives.h"
-#include "platform/drive_map.h"
 
 namespace brimlet::platform {
 

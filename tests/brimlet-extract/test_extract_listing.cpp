@@ -306,6 +306,16 @@ std::vector<std::pair<const char*, HeaderCase>> headerCases() {
                               1,
                               {},
                               "setup.exe: cannot read the cabinet: the cabinet at byte"});
+    // The size the header gives is named also where the header is cut before its folders.
+    c.emplace_back("cabinet inside a file, cut in its folder list",
+                   HeaderCase{put(otherBytes(3000, 5) + cab.substr(0, 40)),
+                              1,
+                              {},
+                              "setup.exe: cannot read the cabinet: the cabinet at byte 3,000 is "
+                              "cut short (40 of ",
+                              1,
+                              {},
+                              "setup.exe: cannot read the cabinet: the cabinet at byte"});
     // The entries after a name of more than 255 bytes are read where that name ends.
     c.emplace_back("name of 300 bytes, entries after it",
                    HeaderCase{[](const std::string& dir) {

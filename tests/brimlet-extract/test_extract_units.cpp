@@ -1,4 +1,4 @@
-// Parts of the tool on their own: the DOS wildcard matcher's backtracking cases, the listed
+// Parts of the tool on their own: the name matcher (its wildcards: tests/lib/common), the listed
 // sizes, and the write queue's order of work, which whole runs would take many fixtures (or
 // luck with threads) to reach.
 #include <QTest>
@@ -12,6 +12,7 @@
 
 #include "descriptors.h"
 #include "listing.h"
+#include "mspack_workarounds.h"
 #include "name_match.h"
 #include "stale_temps.h"
 #include "work_queue.h"
@@ -21,15 +22,12 @@ using brimlet::tool::groupedNumber;
 using brimlet::tool::NameMatcher;
 using brimlet::tool::planDescriptors;
 using brimlet::tool::temporaryNamePid;
-using brimlet::tool::wildcardMatch;
 using brimlet::tool::WorkQueue;
 
 class TestExtractUnits : public QObject {
     Q_OBJECT
 
 private slots:
-    void wildcards_data();
-    void wildcards();
     void matcherMarksUnmatched();
     void listedSizes_data();
     void listedSizes();
@@ -40,38 +38,11 @@ private slots:
     void descriptorPlans();
     void temporaryNames_data();
     void temporaryNames();
+    void spanSizes_data();
+    void spanSizes();
+    void neighbours_data();
+    void neighbours();
 };
-
-void TestExtractUnits::wildcards_data() {
-    QTest::addColumn<QString>("pattern");  // folded, as the matcher passes it
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("match");
-    QTest::newRow("star needs backtracking") << "*a*b"
-                                             << "xaxxab" << true;
-    QTest::newRow("star then literal fails") << "*a*b"
-                                             << "xaxxa" << false;
-    QTest::newRow("star matches nothing") << "a*"
-                                          << "a" << true;
-    QTest::newRow("question mark is not optional") << "a?"
-                                                   << "a" << false;
-    QTest::newRow("question mark takes a UTF-8 letter")
-        << "caf?.txt" << QString::fromUtf8("café.txt") << true;
-    QTest::newRow("star crosses folders") << "*.dll"
-                                          << "system\\foo.dll" << true;
-    QTest::newRow("x.* matches no extension") << "readme.*"
-                                              << "readme" << true;
-    QTest::newRow("x.* still needs x") << "readme.*"
-                                       << "read" << false;
-    QTest::newRow("literal dot") << "a.b"
-                                 << "axb" << false;
-}
-
-void TestExtractUnits::wildcards() {
-    QFETCH(QString, pattern);
-    QFETCH(QString, name);
-    QFETCH(bool, match);
-    QCOMPARE(wildcardMatch(pattern.toStdString(), name.toStdString()), match);
-}
 
 void TestExtractUnits::matcherMarksUnmatched() {
     NameMatcher m({"README.TXT", "*.DLL", "readme.txt", "gone"});
@@ -241,6 +212,92 @@ void TestExtractUnits::temporaryNames() {
     QFETCH(QString, name);
     QFETCH(int, pid);
     QCOMPARE(int(temporaryNamePid(name.toStdString())), pid);
+}
+
+// A file that spans from one cabinet into the next, as libmspack holds its two records and
+// as the raw headers mark them (0xFFFE: into the next, 0xFFFD: from the previous one).
+void TestExtractUnits::spanSizes_data() {
+    QTest::addColumn<uint>("leftLength");
+    QTest::addColumn<uint>("rightLength");
+    QTest::addColumn<bool>("leftSpans");  // its raw entry goes on into the next cabinet
+    QTest::addColumn<QString>("rightName");
+    QTest::addColumn<uint>("settled");  // 0: no dispute
+    QTest::newRow("records agree") << 500u << 500u << true << "a.txt" << 0u;
+    QTest::newRow("right record larger") << 500u << 700u << true << "a.txt" << 700u;
+    QTest::newRow("left record larger") << 900u << 700u << true << "a.txt" << 900u;
+    QTest::newRow("left entry does not span") << 500u << 700u << false << "a.txt" << 0u;
+    QTest::newRow("another name") << 500u << 700u << true << "b.txt" << 0u;
+}
+
+void TestExtractUnits::spanSizes() {
+    QFETCH(uint, leftLength);
+    QFETCH(uint, rightLength);
+    QFETCH(bool, leftSpans);
+    QFETCH(QString, rightName);
+    QFETCH(uint, settled);
+    const std::string leftName = "a.txt";
+    const std::string rName = rightName.toStdString();
+    mscabd_folder leftFolder{}, rightFolder{};
+    mscabd_file left{}, right{};
+    left.filename = const_cast<char*>(leftName.c_str());
+    left.length = leftLength;
+    left.offset = 100;
+    left.folder = &leftFolder;
+    right.filename = const_cast<char*>(rName.c_str());
+    right.length = rightLength;
+    right.offset = 100;
+    right.folder = &rightFolder;
+    brimlet::tool::RawHeader leftRaw, rightRaw;
+    leftRaw.entries.push_back(brimlet::tool::RawEntry{
+        leftLength, 100, uint16_t(leftSpans ? 0xFFFE : 0), 0, leftName, {}});
+    rightRaw.entries.push_back(brimlet::tool::RawEntry{rightLength, 100, 0xFFFD, 0, rName, {}});
+    const auto disputes =
+        brimlet::tool::settleSpanSizes(leftRaw, rightRaw, {&left}, {&right}, &rightFolder);
+    QCOMPARE(disputes.size(), size_t(settled ? 1 : 0));
+    if (settled) {
+        QCOMPARE(uint(disputes[0].size), settled);
+        QCOMPARE(uint(disputes[0].leftLength), leftLength);
+        QCOMPARE(uint(disputes[0].rightLength), rightLength);
+        QCOMPARE(uint(left.length), settled);
+        QCOMPARE(uint(right.length), settled);
+    } else {
+        QCOMPARE(uint(left.length), leftLength);
+        QCOMPARE(uint(right.length), rightLength);
+    }
+}
+
+void TestExtractUnits::neighbours_data() {
+    QTest::addColumn<int>("leftSet");
+    QTest::addColumn<int>("leftIndex");
+    QTest::addColumn<int>("rightSet");
+    QTest::addColumn<int>("rightIndex");
+    QTest::addColumn<bool>("shownIsLeft");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("neighbours") << 7 << 0 << 7 << 1 << false << "";
+    QTest::newRow("another set") << 7 << 0 << 8 << 1 << false
+                                 << "b.cab: belongs to another cabinet set than a.cab";
+    QTest::newRow("a cabinet skipped")
+        << 7 << 0 << 7 << 2 << false
+        << "b.cab: is cabinet 3 of its set, not a neighbour of a.cab (cabinet 1)";
+    QTest::newRow("the earlier one opened last")
+        << 7 << 2 << 7 << 1 << true
+        << "b.cab: is cabinet 3 of its set, not a neighbour of a.cab (cabinet 2)";
+}
+
+void TestExtractUnits::neighbours() {
+    QFETCH(int, leftSet);
+    QFETCH(int, leftIndex);
+    QFETCH(int, rightSet);
+    QFETCH(int, rightIndex);
+    QFETCH(bool, shownIsLeft);
+    QFETCH(QString, error);
+    mscabd_cabinet left{}, right{};
+    left.set_id = uint16_t(leftSet);
+    left.set_index = uint16_t(leftIndex);
+    right.set_id = uint16_t(rightSet);
+    right.set_index = uint16_t(rightIndex);
+    const auto got = brimlet::tool::neighbourMismatch(left, right, "b.cab", "a.cab", shownIsLeft);
+    QCOMPARE(QString::fromStdString(got.value_or("")), error);
 }
 
 QTEST_GUILESS_MAIN(TestExtractUnits)

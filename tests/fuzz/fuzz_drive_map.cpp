@@ -16,8 +16,8 @@
 #include <string>
 #include <system_error>
 
+#include "common/drive_map.h"
 #include "fuzz_check.h"
-#include "platform/drive_map.h"
 
 namespace fs = std::filesystem;
 using namespace brimlet::drives;

@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "platform/drive_map.h"
+#include "common/drive_map.h"
 
 namespace fs = std::filesystem;
 using brimlet::drives::DriveMap;
@@ -179,13 +179,6 @@ private slots:
             QVERIFY(back);
             QCOMPARE(QString::fromStdString(*back), QString::fromUtf8(dos));
         }
-    }
-
-    void caseHelpers() {
-        QCOMPARE(QString::fromStdString(brimlet::drives::asciiUpper("c:\\grüße")),
-                 QString::fromUtf8("C:\\GRüßE"));
-        QVERIFY(brimlet::drives::equalsIgnoreAsciiCase("Split-2.CAB", "split-2.cab"));
-        QVERIFY(!brimlet::drives::equalsIgnoreAsciiCase("ä", "Ä"));
     }
 };
 

@@ -3,8 +3,8 @@
 #include <QtGlobal>
 
 #include "app/main_window_life.h"
+#include "common/drive_map.h"
 #include "platform/dos_drives.h"
-#include "platform/drive_map.h"
 #include "ui/main_window.h"
 
 namespace fs = std::filesystem;

@@ -51,7 +51,7 @@ CabinetSet::Search CabinetSet::findEmbedded(const std::string& native, uint64_t 
             if (!hit)
                 break;
             i = size_t(static_cast<const unsigned char*>(hit) - buf.data());
-            if (i + kHeader > n || std::memcmp(buf.data() + i, "MSCF", 4) != 0)
+            if (i + kHeader > n || !hasCabinetSignature(buf.data() + i))
                 continue;
             const HeaderCheck check = checkFixedHeader(buf.data() + i, size - (at + i));
             if (check == HeaderCheck::NotAHeader)
@@ -59,13 +59,14 @@ CabinetSet::Search CabinetSet::findEmbedded(const std::string& native, uint64_t 
             // The last word is libmspack's: it reads the whole header and file list. A
             // cabinet cut short after its file list can still be listed.
             const std::string name = windowName(native, at + i);
-            if (mscabd_cabinet* cab = cabd_->open(cabd_.get(), name.c_str())) {
-                cabd_->close(cabd_.get(), cab);
+            if (cabd_.open(name)) {
                 result.found = at + i;
                 return result;
             }
-            if (check == HeaderCheck::CutShort && !result.cut)
+            if (check == HeaderCheck::CutShort && !result.cut) {
                 result.cut = at + i;
+                result.cutSize = decodeFixedHeader(buf.data() + i).cabinetSize;
+            }
         }
     }
     return result;
@@ -103,17 +104,15 @@ std::optional<std::string> CabinetSet::locate(CabinetPart& part, const std::stri
         return shownName + ": cannot open cabinet (" + std::strerror(errno) + ")";
     unsigned char h[36];
     const ssize_t n = ::pread(fd.get(), h, sizeof h, 0);
-    const bool signature = n >= 4 && std::memcmp(h, "MSCF", 4) == 0;
+    const bool signature = n >= 4 && hasCabinetSignature(h);
     std::string falseHeader;
     if (signature &&
         (n < 36 || checkFixedHeader(h, part.fileSize, &falseHeader) != HeaderCheck::NotAHeader)) {
         return std::nullopt;
     }
     if (signature) {
-        if (mscabd_cabinet* cab = cabd_->open(cabd_.get(), part.native.c_str())) {
-            cabd_->close(cabd_.get(), cab);
+        if (cabd_.open(part.native))
             return std::nullopt;
-        }
     }
     const Search search = findEmbedded(part.native, part.fileSize, signature ? 1 : 0);
     if (search.found) {
@@ -121,11 +120,10 @@ std::optional<std::string> CabinetSet::locate(CabinetPart& part, const std::stri
         return std::nullopt;
     }
     if (search.cut) {
-        auto raw = readRawHeader(part.native, *search.cut, false);
-        const std::string size = raw ? " of " + groupedCount(raw->cabinetSize) : "";
         return shownName + ": cannot read the cabinet: the cabinet at byte " +
                groupedCount(*search.cut) + " is cut short (" +
-               groupedCount(part.fileSize - *search.cut) + size + " bytes)";
+               groupedCount(part.fileSize - *search.cut) + " of " + groupedCount(search.cutSize) +
+               " bytes)";
     }
     return shownName +
            ": not a cabinet: " + describeNonCabinet(part.native, part.fileSize, falseHeader);
@@ -150,26 +148,21 @@ void CabinetSet::nameDamaged(CabinetPart& part, const RawHeader& raw,
 }
 
 // libmspack reads the header; where it refuses entries (an empty name, a bad folder index),
-// it rejects the whole cabinet, and the header is read again in salvage mode without them.
-// Salvage mode is for reading headers only: it would also let extraction ignore bad
-// checksums. Names it cannot read are skipped as the raw header says (NameSkip).
+// it rejects the whole cabinet, and the header is read again without them (openSalvaged).
 std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::string& shownName) {
     part.path = windowName(part.native, part.base);
-    part.cab = cabd_->open(cabd_.get(), part.path.c_str());
-    const int code = part.cab ? MSPACK_ERR_OK : cabd_.lastError();
+    part.own = cabd_.open(part.path);
+    const int code = part.own ? MSPACK_ERR_OK : cabd_.lastError();
     std::string why;
     if (code == MSPACK_ERR_DATAFORMAT) {
         part.raw = readRawHeader(part.native, part.base, true, &why);
         part.rawRead = true;
-        if (part.raw)
-            cabd_.setNameSkips(part.raw->nameSkips);
-        cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 1);
-        part.cab = cabd_->open(cabd_.get(), part.path.c_str());
-        cabd_->set_param(cabd_.get(), MSCABD_PARAM_SALVAGE, 0);
-        cabd_.setNameSkips({});
+        part.own = openSalvaged(cabd_, part.path,
+                                part.raw ? part.raw->nameSkips : std::vector<NameSkip>{});
         if (part.raw)
             nameDamaged(part, *part.raw, shownName);
     }
+    part.cab = part.own.get();
     if (part.cab)
         return std::nullopt;
     if (!part.rawRead) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "common/drive_map.h"
 #include "listing.h"
 #include "name_text.h"
-#include "platform/drive_map.h"
 
 namespace fs = std::filesystem;
 
@@ -25,14 +25,6 @@ std::string plainName(const char* headerName) {
     return name;
 }
 
-std::string keyOf(const mscabd_file& f, const std::string& name) {
-    return std::to_string(f.offset) + ':' + std::to_string(f.length) + ':' + name;
-}
-
-std::string keyOf(const mscabd_file& f) {
-    return keyOf(f, f.filename ? f.filename : "");
-}
-
 std::vector<mscabd_folder*> foldersOf(mscabd_cabinet* cab) {
     std::vector<mscabd_folder*> folders;
     for (mscabd_folder* f = cab->folders; f; f = f->next)
@@ -48,17 +40,12 @@ mscabd_file* lastOf(mscabd_file* f) {
 
 }  // namespace
 
-CabinetSet::~CabinetSet() {
-    // After merging, closing any one cabinet closes the whole set.
-    if (!parts_.empty())
-        cabd_->close(cabd_.get(), parts_.front()->cab);
-}
-
 void CabinetSet::noteFolders(const CabinetPart& part, const std::vector<mscabd_folder*>& own) {
     std::unordered_set<const mscabd_folder*> alive;
     for (mscabd_folder* f = firstFolder(); f; f = f->next)
         alive.insert(f);
-    // A merge frees the continued folder of the later cabinet.
+    // libmspack's merge frees the later cabinet's first folder when it continues the earlier
+    // cabinet's last one: what was noted for it goes.
     std::erase_if(folderData_, [&](const auto& entry) { return !alive.count(entry.first); });
     for (size_t i = 0; i < own.size() && i < part.rawFolders.size(); ++i) {
         if (alive.count(own[i])) {
@@ -179,22 +166,12 @@ mscabd_folder* CabinetSet::lastFolder() const {
     return f;
 }
 
-// A header's next or previous name can point at a cabinet of another set, or the files on
-// disk can be swapped; libmspack merges them anyway (it only prints a warning), so a part
-// would be skipped or taken from the wrong set without a word. Neighbours must share the set
-// number and follow each other by their number in the set.
 std::optional<std::string> CabinetSet::checkNeighbours(const CabinetPart& left,
                                                        const CabinetPart& right,
                                                        const std::string& shownName) {
-    const CabinetPart& other = shownName == left.diskName ? right : left;
-    const CabinetPart& shown = shownName == left.diskName ? left : right;
-    if (left.cab->set_id != right.cab->set_id)
-        return shownName + ": belongs to another cabinet set than " + other.diskName;
-    if (right.cab->set_index != left.cab->set_index + 1)
-        return shownName + ": is cabinet " + std::to_string(unsigned(shown.cab->set_index) + 1) +
-               " of its set, not a neighbour of " + other.diskName + " (cabinet " +
-               std::to_string(unsigned(other.cab->set_index) + 1) + ")";
-    return std::nullopt;
+    const bool shownIsLeft = shownName == left.diskName;
+    return neighbourMismatch(*left.cab, *right.cab, shownName,
+                             shownIsLeft ? right.diskName : left.diskName, shownIsLeft);
 }
 
 std::optional<std::string> CabinetSet::appendNext() {
@@ -208,7 +185,6 @@ std::optional<std::string> CabinetSet::appendNext() {
         return error;
     }
     if (auto error = checkNeighbours(*parts_.back(), *right, right->diskName)) {
-        cabd_->close(cabd_.get(), right->cab);
         nextFailure_ = error;
         return error;
     }
@@ -225,50 +201,19 @@ std::optional<std::string> CabinetSet::appendNext() {
         }
     }
     reconcileSpans(*parts_.back(), leftSpan, *right);
-    std::vector<Snapshot> snaps = snapshotFolder(right->files, right->cab->folders);
-    std::vector<mscabd_file*> before = right->files;
+    repair_.snapshot(right->files, right->cab->folders);
     const std::vector<mscabd_folder*> rightFolders = foldersOf(right->cab);
 
     int err = cabd_->append(cabd_.get(), parts_.back()->cab, right->cab);
     if (err != MSPACK_ERR_OK) {
-        std::string name = right->diskName;
-        cabd_->close(cabd_.get(), right->cab);
-        nextFailure_ = name + ": does not continue " + parts_.back()->diskName + " (" +
+        nextFailure_ = right->diskName + ": does not continue " + parts_.back()->diskName + " (" +
                        mspackErrorText(err) + ")";
         return nextFailure_;
     }
 
+    right->own.release();  // closed with the set from now on
     // The right cabinet's entries that libmspack kept follow the old end of the list.
-    std::unordered_set<mscabd_file*> alive;
-    for (mscabd_file* f = leftTail->next; f; f = f->next)
-        alive.insert(f);
-    right->files.clear();
-    std::unordered_set<std::string> leftKeys;
-    bool builtKeys = false;
-    auto snap = snaps.begin();
-    for (mscabd_file* f : before) {
-        if (alive.count(f)) {
-            right->files.push_back(f);
-            continue;
-        }
-        while (snap != snaps.end() && snap->file != f)
-            ++snap;
-        if (snap == snaps.end())
-            continue;
-        if (!builtKeys) {
-            // Keys of the entries the merged folder holds so far, built once per merge.
-            for (const auto& part : parts_) {
-                for (mscabd_file* k : part->files) {
-                    if (k->folder == leftFolder)
-                        leftKeys.insert(keyOf(*k));
-                }
-            }
-            builtKeys = true;
-        }
-        if (!leftKeys.count(keyOf(snap->copy, snap->name))) {
-            right->files.push_back(synthesize(*snap, leftFolder));
-        }
-    }
+    right->files = repair_.afterAppend(right->files, leftTail, leftFolder, leftSpan);
     parts_.push_back(std::move(right));
     noteFolders(*parts_.back(), rightFolders);
     return std::nullopt;
@@ -281,10 +226,8 @@ std::optional<std::string> CabinetSet::prependPrevious(
     std::unique_ptr<CabinetPart> left;
     if (auto error = openPart(parts_.front()->cab->prevname, left))
         return error;
-    if (auto error = checkNeighbours(*left, *parts_.front(), left->diskName)) {
-        cabd_->close(cabd_.get(), left->cab);
+    if (auto error = checkNeighbours(*left, *parts_.front(), left->diskName))
         return error;
-    }
 
     CabinetPart& right = *parts_.front();
     mscabd_folder* rightFolder = right.cab->folders;
@@ -298,50 +241,21 @@ std::optional<std::string> CabinetSet::prependPrevious(
             leftSpan.push_back(k);
     }
     reconcileSpans(*left, leftSpan, right);
-    std::vector<Snapshot> snaps = snapshotFolder(right.files, rightFolder);
+    repair_.snapshot(right.files, rightFolder);
     const std::vector<mscabd_folder*> leftFolders = foldersOf(left->cab);
 
     int err = cabd_->prepend(cabd_.get(), right.cab, left->cab);
     if (err != MSPACK_ERR_OK) {
-        std::string name = left->diskName;
-        cabd_->close(cabd_.get(), left->cab);
-        return name + ": is not the cabinet before " + right.diskName + " (" +
+        return left->diskName + ": is not the cabinet before " + right.diskName + " (" +
                mspackErrorText(err) + ")";
     }
 
-    std::unordered_set<mscabd_file*> alive;
-    for (mscabd_file* f = leftTail->next; f; f = f->next)
-        alive.insert(f);
-    // Entries rebuilt earlier may point at the folder libmspack just merged away.
-    for (auto& syn : synthetic_) {
-        if (syn->file.folder == rightFolder)
-            syn->file.folder = leftFolder;
-    }
+    left->own.release();  // closed with the set from now on
+    right.files =
+        repair_.afterPrepend(right.files, leftTail, rightFolder, leftFolder, left->files, remap);
     parts_.push_front(std::move(left));
     ++prepended_;
     noteFolders(*parts_.front(), leftFolders);
-
-    std::unordered_set<mscabd_file*> ours;
-    for (auto& syn : synthetic_)
-        ours.insert(&syn->file);
-    std::vector<mscabd_file*> kept;
-    auto snap = snaps.begin();
-    for (mscabd_file* f : right.files) {
-        if (ours.count(f) || alive.count(f)) {
-            kept.push_back(f);
-            continue;
-        }
-        while (snap != snaps.end() && snap->file != f)
-            ++snap;
-        if (snap == snaps.end())
-            continue;
-        mscabd_file* now = findContinued(parts_.front()->files, leftFolder, *snap);
-        if (!now)
-            now = synthesize(*snap, leftFolder);
-        remap[f] = now;
-        kept.push_back(now);
-    }
-    right.files = std::move(kept);
     return std::nullopt;
 }
 

@@ -3,11 +3,9 @@
 // The cabinets of one run: the given cabinet, the ones after it (with /A) and any neighbour
 // that a spanning file needs, merged by libmspack into one set.
 //
-// libmspack keeps one file list for a merged set and frees the entries of a continued folder
-// in the later cabinet. The set therefore records, per cabinet, the entries that start there
-// (the listing groups by them), and it rebuilds entries libmspack dropped that are not
-// continuations: in a folder that goes on into the next cabinet, files may start after the
-// spanning one, and they are still in the folder's data.
+// libmspack keeps one file list for a merged set. The set records, per cabinet, the entries
+// that start there (the listing groups by them); what libmspack's merge loses is put back by
+// mspack_workarounds.*, which holds every workaround of libmspack's behaviour.
 
 #include <sys/types.h>
 
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "mspack_io.h"
+#include "mspack_workarounds.h"
 #include "mszip_inflate.h"
 #include "raw_header.h"
 
@@ -41,6 +40,8 @@ struct CabinetPart {
     uint64_t fileSize = 0;
     uint32_t headerSize = 0;  // the cabinet size its header gives
     mscabd_cabinet* cab = nullptr;
+    // Owns cab until it is merged into the set (then the set's first owner closes it all).
+    OpenCabinet own;
     std::vector<mscabd_file*> files;    // the entries that start in this cabinet, header order
     std::vector<DamagedEntry> damaged;  // entries libmspack dropped, header order
     std::vector<RawFolder> rawFolders;  // the folder entries of its header
@@ -52,7 +53,6 @@ struct CabinetPart {
 class CabinetSet {
 public:
     explicit CabinetSet(Decompressor& cabd) : cabd_(cabd) {}
-    ~CabinetSet();
     CabinetSet(const CabinetSet&) = delete;
     CabinetSet& operator=(const CabinetSet&) = delete;
 
@@ -117,15 +117,6 @@ private:
         uint64_t start;  // in the file
         uint16_t blocks;
     };
-    struct Snapshot {
-        mscabd_file* file;
-        mscabd_file copy;
-        std::string name;
-    };
-    struct Synthetic {
-        mscabd_file file;
-        std::string name;
-    };
 
     std::optional<std::string> openPart(const std::string& headerName,
                                         std::unique_ptr<CabinetPart>& out);
@@ -137,8 +128,10 @@ private:
     struct Search {
         std::optional<uint64_t> found;  // the first cabinet libmspack reads
         std::optional<uint64_t> cut;    // else the first header of one cut short, if any
+        uint32_t cutSize = 0;           // the size that header gives
     };
-    // The first cabinet inside a file from byte `from` on.
+    // The first cabinet inside a file from byte `from` on. Not libmspack's search(): it reads
+    // the whole file and opens every cabinet in it, where only the first one is wanted.
     Search findEmbedded(const std::string& native, uint64_t size, uint64_t from);
     // What a file that holds no cabinet is, for the message; `falseHeader` says why the
     // MSCF it begins with starts no cabinet header (empty: it does not begin so).
@@ -154,16 +147,11 @@ private:
     // wins, so the file is never cut short), with a warning naming both cabinets.
     void reconcileSpans(CabinetPart& left, const std::vector<mscabd_file*>& leftFiles,
                         CabinetPart& right);
-    std::vector<Snapshot> snapshotFolder(const std::vector<mscabd_file*>& files,
-                                         mscabd_folder* folder) const;
-    mscabd_file* findContinued(const std::vector<mscabd_file*>& files, mscabd_folder* folder,
-                               const Snapshot& s) const;
-    mscabd_file* synthesize(const Snapshot& s, mscabd_folder* folder);
 
     Decompressor& cabd_;
     std::filesystem::path folder_;
     std::deque<std::unique_ptr<CabinetPart>> parts_;
-    std::vector<std::unique_ptr<Synthetic>> synthetic_;
+    MergeRepair repair_;
     std::vector<std::pair<dev_t, ino_t>> seen_;
     size_t prepended_ = 0;
     std::optional<std::string> nextFailure_;

@@ -1,18 +1,10 @@
 #include "command_line.h"
 
+#include "common/ascii.h"
+
 namespace brimlet::tool {
 
-namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return s;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 const char* usageText() {
     return "Usage: brimlet-extract [/Y] [/A] [/D | /E] [/L dir] cabinet [filename ...]\n"
@@ -33,7 +25,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
     size_t i = 0;
     for (; i < args.size(); ++i) {
         const std::string& a = args[i];
-        std::string l = lower(a);
+        std::string l = common::toAsciiLower(a);
         if (l == "-h" || l == "--help" || l == "/?" || l == "-?") {
             o.action = Options::Action::Help;
             return {o, {}};

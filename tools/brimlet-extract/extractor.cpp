@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/ascii.h"
 #include "runs.h"
 
 namespace brimlet::tool {
@@ -47,7 +48,7 @@ bool Extractor::mayReplace(const std::string& shown) {
         std::string answer;
         if (!std::getline(std::cin, answer))
             return false;
-        char c = answer.empty() ? 0 : char(answer[0] | 0x20);
+        char c = answer.empty() ? 0 : common::asciiLower(answer[0]);
         if (c == 'y')
             return true;
         if (c == 'n')

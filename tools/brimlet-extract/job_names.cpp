@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "common/ascii.h"
 #include "job_plan.h"
 
 namespace brimlet::tool {
@@ -21,7 +22,7 @@ std::string foldedPath(const std::vector<std::string>& parts, size_t n) {
         if (!key.empty())
             key += '/';
         for (char c : parts[i])
-            key += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+            key += common::asciiLower(c);
     }
     return key;
 }

@@ -274,6 +274,12 @@ Decompressor::~Decompressor() {
         mspack_destroy_cab_decompressor(cabd_);
 }
 
+void OpenCabinet::reset() {
+    if (cab_)
+        (*cabd_)->close(cabd_->get(), cab_);
+    cab_ = nullptr;
+}
+
 void Decompressor::setOutput(OutputSink* sink) {
     sys_->output = sink;
 }

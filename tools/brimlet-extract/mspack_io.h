@@ -77,6 +77,42 @@ struct NameSkip {
 inline constexpr uint64_t kNoMoreEntries = ~uint64_t(0);
 
 struct IoSystem;
+class Decompressor;
+
+// One cabinet libmspack opened, closed through the decompressor's close() when the owner
+// goes. libmspack frees a merged set as a whole when any of its cabinets is closed: after
+// append() or prepend() succeeds, the cabinet merged in is release()d and the set's first
+// owner closes everything.
+class OpenCabinet {
+public:
+    OpenCabinet() = default;
+    OpenCabinet(const Decompressor& cabd, mscabd_cabinet* cab) : cabd_(&cabd), cab_(cab) {}
+    ~OpenCabinet() { reset(); }
+    OpenCabinet(OpenCabinet&& other) noexcept : cabd_(other.cabd_), cab_(other.release()) {}
+    OpenCabinet& operator=(OpenCabinet&& other) noexcept {
+        if (this != &other) {
+            reset();
+            cabd_ = other.cabd_;
+            cab_ = other.release();
+        }
+        return *this;
+    }
+    OpenCabinet(const OpenCabinet&) = delete;
+    OpenCabinet& operator=(const OpenCabinet&) = delete;
+
+    mscabd_cabinet* get() const { return cab_; }
+    explicit operator bool() const { return cab_ != nullptr; }
+    mscabd_cabinet* release() {
+        mscabd_cabinet* cab = cab_;
+        cab_ = nullptr;
+        return cab;
+    }
+    void reset();
+
+private:
+    const Decompressor* cabd_ = nullptr;
+    mscabd_cabinet* cab_ = nullptr;
+};
 
 class Decompressor {
 public:
@@ -89,6 +125,10 @@ public:
     mscab_decompressor* get() const { return cabd_; }
     mscab_decompressor* operator->() const { return cabd_; }
     int lastError() const { return cabd_->last_error(cabd_); }
+    // libmspack's open() of a cabinet name (a path, or a windowName()); empty on failure.
+    OpenCabinet open(const std::string& name) const {
+        return OpenCabinet(*this, cabd_->open(cabd_, name.c_str()));
+    }
 
     // The sink that the next extract() writes into (nullptr: none).
     void setOutput(OutputSink* sink);

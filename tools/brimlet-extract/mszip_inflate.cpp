@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/little_endian.h"
+
 namespace brimlet::tool {
 
 namespace {
@@ -15,19 +17,13 @@ constexpr size_t kBlockMax = 32768;
 constexpr size_t kHistory = 32768;              // how far back a deflate block may refer
 constexpr size_t kInputMax = kBlockMax + 6144;  // a CFDATA block holds at most this much
 
-uint32_t get32(const unsigned char* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);  // little-endian machines only: Linux on x86 and ARM
-    return v;
-}
-
 // The CFDATA checksum fold (see the format notes): whole words XORed, then the 1-3 bytes left
 // as one more word with the first of them highest.
 uint32_t fold(const unsigned char* p, size_t n, uint32_t seed) {
     uint32_t sum = seed;
     size_t i = 0;
     for (; i + 4 <= n; i += 4)
-        sum ^= get32(p + i);
+        sum ^= common::readLe32(p + i);
     uint32_t tail = 0;
     for (; i < n; ++i)
         tail = (tail << 8) | p[i];
@@ -88,9 +84,9 @@ int MszipReader::readBlock() {
     unsigned char header[8 + 255];
     if (!readAll(fd_.get(), header, headerSize, at_))
         return MSPACK_ERR_READ;
-    const uint32_t csum = get32(header);
-    const size_t cbData = size_t(header[4] | (header[5] << 8));
-    const size_t cbUncomp = size_t(header[6] | (header[7] << 8));
+    const uint32_t csum = common::readLe32(header);
+    const size_t cbData = common::readLe16(header + 4);
+    const size_t cbUncomp = common::readLe16(header + 6);
     if (cbData > kInputMax || cbUncomp > kBlockMax || cbData < 2)
         return MSPACK_ERR_DATAFORMAT;
     // The block goes in after the stored block that will hold the history.

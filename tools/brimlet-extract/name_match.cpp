@@ -2,64 +2,26 @@
 
 #include <cstdint>
 
+#include "common/ascii.h"
+#include "common/wildcard.h"
+
 namespace brimlet::tool {
 
 namespace {
 
+// Names and patterns are folded once; `*.*` is every file, as EXTRACT.EXE takes it.
+constexpr common::WildcardOptions kToolPatterns{.foldCase = false, .dotStarMatchesBare = true};
+
 void foldInto(std::string& out, std::string_view s) {
     out.assign(s);
     for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+        c = common::asciiLower(c);
         if (c == '/')
             c = '\\';
     }
 }
 
-// Length of the UTF-8 character at s[i] (1 for a stray byte).
-size_t charLength(std::string_view s, size_t i) {
-    size_t n = 1;
-    while (i + n < s.size() && (uint8_t(s[i + n]) & 0xC0) == 0x80)
-        ++n;
-    return (uint8_t(s[i]) < 0xC0) ? 1 : n;
-}
-
-bool globMatch(std::string_view p, std::string_view s) {
-    size_t pi = 0, si = 0;
-    size_t starP = std::string_view::npos, starS = 0;
-    while (si < s.size()) {
-        if (pi < p.size() && p[pi] == '*') {
-            starP = ++pi;
-            starS = si;
-        } else if (pi < p.size() && p[pi] == '?') {
-            ++pi;
-            si += charLength(s, si);
-        } else if (pi < p.size() && p[pi] == s[si]) {
-            ++pi;
-            ++si;
-        } else if (starP != std::string_view::npos) {
-            pi = starP;
-            starS += charLength(s, starS);
-            si = starS;
-        } else {
-            return false;
-        }
-    }
-    while (pi < p.size() && p[pi] == '*')
-        ++pi;
-    return pi == p.size();
-}
-
 }  // namespace
-
-bool wildcardMatch(std::string_view pattern, std::string_view name) {
-    if (globMatch(pattern, name))
-        return true;
-    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*") {
-        return globMatch(pattern.substr(0, pattern.size() - 2), name);
-    }
-    return false;
-}
 
 NameMatcher::NameMatcher(const std::vector<std::string>& patterns)
     : patterns_(patterns), used_(patterns.size(), false) {
@@ -99,7 +61,7 @@ bool NameMatcher::matches(std::string_view name) {
         }
     }
     for (const auto& [pattern, index] : wild_) {
-        if (wildcardMatch(pattern, folded_)) {
+        if (common::wildcardMatch(pattern, folded_, kToolPatterns)) {
             used_[index] = true;
             hit = true;
         }

@@ -14,10 +14,6 @@
 
 namespace brimlet::tool {
 
-// DOS wildcard match of already folded strings: `*` any run (folders included), `?` one
-// character; a pattern ending in ".*" also matches the name without an extension.
-bool wildcardMatch(std::string_view pattern, std::string_view name);
-
 class NameMatcher {
 public:
     explicit NameMatcher(const std::vector<std::string>& patterns);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/windows_1252.h"
+#include "common/windows_1252.h"
 
 namespace brimlet::tool {
 
@@ -75,7 +75,7 @@ std::string displayName(std::string_view raw, bool utf8) {
             }
         } else {
             // Unassigned bytes come out as C1 controls, shown as '?'.
-            putUtf8(out, brimlet::platform::Windows1252ToUnicode(c));
+            putUtf8(out, brimlet::common::Windows1252ToUnicode(c));
             ++i;
         }
     }

@@ -7,18 +7,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/little_endian.h"
 #include "unique_fd.h"
 
 namespace brimlet::tool {
 
 namespace {
 
-uint16_t u16(const unsigned char* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t u32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
+using common::readLe16;
+using common::readLe32;
 
 // Sequential reads with a position, as libmspack sees the file through the tool's I/O table:
 // a read returns what is there, a seek past the end fails.
@@ -115,7 +112,7 @@ std::optional<uint64_t> resumeAfter(Reader& in, uint64_t nameAt, unsigned entrie
         unsigned char e[16];
         if (in.read(e, 16) != 16)
             return std::nullopt;
-        const uint16_t folder = u16(e + 8);
+        const uint16_t folder = readLe16(e + 8);
         if ((folder < 0xFFFD && folder >= folderCount) || readString(in, name) != Text::Ok)
             return std::nullopt;
     }
@@ -129,15 +126,29 @@ std::optional<uint64_t> resumeAfter(Reader& in, uint64_t nameAt, unsigned entrie
 
 FixedHeader decodeFixedHeader(const unsigned char* h) {
     FixedHeader f;
-    f.cabinetSize = u32(h + 8);
-    f.filesAt = u32(h + 16);
+    f.signature = hasCabinetSignature(h);
+    f.cabinetSize = readLe32(h + 8);
+    f.filesAt = readLe32(h + 16);
     f.versionMinor = h[24];
     f.versionMajor = h[25];
-    f.folderCount = u16(h + 26);
-    f.fileCount = u16(h + 28);
-    f.flags = u16(h + 30);
+    f.folderCount = readLe16(h + 26);
+    f.fileCount = readLe16(h + 28);
+    f.flags = readLe16(h + 30);
     return f;
 }
+
+namespace {
+
+// What libmspack itself refuses in the fixed header, or nothing.
+const char* refusedCounts(const FixedHeader& f) {
+    if (f.folderCount == 0)
+        return "the header lists no folders";
+    if (f.fileCount == 0)
+        return "the header lists no files";
+    return nullptr;
+}
+
+}  // namespace
 
 HeaderCheck checkFixedHeader(const unsigned char* h, uint64_t room, std::string* why) {
     const FixedHeader f = decodeFixedHeader(h);
@@ -146,10 +157,8 @@ HeaderCheck checkFixedHeader(const unsigned char* h, uint64_t room, std::string*
         fault = "its version is not 1.3";
     else if ((f.flags & ~0x0007) != 0)
         fault = "it has unknown flags";
-    else if (f.folderCount == 0)
-        fault = "the header lists no folders";
-    else if (f.fileCount == 0)
-        fault = "the header lists no files";
+    else if (const char* counts = refusedCounts(f))
+        fault = counts;
     else if (f.filesAt < 36 + 8u * f.folderCount || f.filesAt >= f.cabinetSize)
         fault = "its file list would lie outside the cabinet";
     if (fault) {
@@ -217,10 +226,10 @@ bool readEntries(Reader& in, RawHeader& raw, uint64_t size, std::string& why) {
                   " bytes)";
             return false;
         }
-        entry.length = u32(e);
-        entry.offset = u32(e + 4);
-        entry.folderIndex = u16(e + 8);
-        entry.attribs = u16(e + 14);
+        entry.length = readLe32(e);
+        entry.offset = readLe32(e + 4);
+        entry.folderIndex = readLe16(e + 8);
+        entry.attribs = readLe16(e + 14);
         const uint64_t nameAt = in.pos();
         const Text name = readString(in, entry.name);
         if (entry.folderIndex < 0xFFFD && entry.folderIndex >= raw.folderCount) {
@@ -276,24 +285,24 @@ std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, b
               " bytes of at least 36)";
         return std::nullopt;
     }
-    if (std::memcmp(h, "MSCF", 4) != 0) {
+    const FixedHeader fixed = decodeFixedHeader(h);
+    if (!fixed.signature) {
         why = "no cabinet signature";
         return std::nullopt;
     }
-    const FixedHeader fixed = decodeFixedHeader(h);
+    if (const char* counts = refusedCounts(fixed)) {
+        why = counts;
+        return std::nullopt;
+    }
     RawHeader raw;
     raw.cabinetSize = fixed.cabinetSize;
     raw.folderCount = fixed.folderCount;
     raw.fileCount = fixed.fileCount;
-    if (raw.folderCount == 0 || raw.fileCount == 0) {
-        why = raw.folderCount == 0 ? "the header lists no folders" : "the header lists no files";
-        return std::nullopt;
-    }
     const std::string ofSize = " (a file of " + std::to_string(size) + " bytes)";
     size_t folderReserve = 0;
     if (fixed.flags & 0x0004) {
         unsigned char r[4];
-        if (in.read(r, 4) != 4 || !in.skip(u16(r))) {
+        if (in.read(r, 4) != 4 || !in.skip(readLe16(r))) {
             why = "the file ends inside the header's reserved area" + ofSize;
             return std::nullopt;
         }
@@ -310,7 +319,7 @@ std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, b
                   " of " + std::to_string(raw.folderCount) + ")" + ofSize;
             return std::nullopt;
         }
-        raw.folders.push_back(RawFolder{u32(f), u16(f + 4), u16(f + 6)});
+        raw.folders.push_back(RawFolder{readLe32(f), readLe16(f + 4), readLe16(f + 6)});
     }
     if (entries && !readEntries(in, raw, size, why))
         return std::nullopt;

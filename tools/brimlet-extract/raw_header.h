@@ -20,8 +20,14 @@
 
 namespace brimlet::tool {
 
-// The fixed 36 bytes of a cabinet header (CFHEADER).
+// The fixed 36 bytes of a cabinet header (CFHEADER), decoded once for every reader of them:
+// the check of a cabinet at a file's start, the search for one inside a file, and the raw
+// header below.
+inline bool hasCabinetSignature(const unsigned char* h) {
+    return h[0] == 'M' && h[1] == 'S' && h[2] == 'C' && h[3] == 'F';
+}
 struct FixedHeader {
+    bool signature = false;    // "MSCF"
     uint32_t cabinetSize = 0;  // cbCabinet
     uint32_t filesAt = 0;      // coffFiles
     uint16_t folderCount = 0;

@@ -7,10 +7,11 @@
 #include <system_error>
 
 #include "cabinet_set.h"
+#include "common/ascii.h"
+#include "common/drive_map.h"
 #include "listing.h"
 #include "name_match.h"
 #include "name_text.h"
-#include "platform/drive_map.h"
 #include "runs.h"
 
 namespace brimlet::tool {
@@ -26,7 +27,7 @@ std::string standardOutputName() {
     if (failed || !target.is_absolute())
         return "standard output";
     if (auto dos = drives::DriveMap::fromEnvironment().toDos(target))
-        return drives::asciiUpper(*dos);
+        return common::toAsciiUpper(*dos);
     return target.string();
 }
 
@@ -35,24 +36,9 @@ std::string writeFailure(int error) {
     return error != 0 ? std::strerror(error) : "the system wrote nothing";
 }
 
-}  // namespace
-
-int runList(const Options& options, Reporter& report) {
-    Decompressor cabd;
-    if (!cabd.ok()) {
-        report.error("cannot start the cabinet decompressor");
-        return 1;
-    }
-    CabinetSet set(cabd);
-    if (!loadCabinets(options, set, report))
-        return 1;
-    set.compareWithPrevious();
-    reportWarnings(set, report);
-
-    OutBuffer out(STDOUT_FILENO);
-    Listing listing(out);
-    NameMatcher matcher(options.names);
-    // The names shown, per cabinet; names given are matched against all of them.
+// The names shown, per cabinet; the matcher settled against all of them (and the names of
+// the entries that cannot be read, which are answered by their warnings).
+std::vector<std::vector<std::string>> shownNames(CabinetSet& set, NameMatcher& matcher) {
     std::vector<std::vector<std::string>> shown;
     std::vector<std::string> all;
     for (auto& part : set.parts()) {
@@ -77,6 +63,27 @@ int runList(const Options& options, Reporter& report) {
                 matcher.matches(d.shown);
         }
     }
+    return shown;
+}
+
+}  // namespace
+
+int runList(const Options& options, Reporter& report) {
+    Decompressor cabd;
+    if (!cabd.ok()) {
+        report.error("cannot start the cabinet decompressor");
+        return 1;
+    }
+    CabinetSet set(cabd);
+    if (!loadCabinets(options, set, report))
+        return 1;
+    set.compareWithPrevious();
+    reportWarnings(set, report);
+
+    OutBuffer out(STDOUT_FILENO);
+    Listing listing(out);
+    NameMatcher matcher(options.names);
+    const std::vector<std::vector<std::string>> shown = shownNames(set, matcher);
     listing.banner();
     for (size_t p = 0; p < set.parts().size(); ++p) {
         const CabinetPart& part = *set.parts()[p];

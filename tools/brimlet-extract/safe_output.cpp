@@ -9,24 +9,12 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/ascii.h"
 #include "stale_temps.h"
 
 namespace brimlet::tool {
 
 namespace {
-
-bool isLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-std::string folded(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::string errorText(int err) {
     return std::strerror(err);
@@ -35,7 +23,7 @@ std::string errorText(int err) {
 }  // namespace
 
 std::vector<std::string> safeComponents(std::string_view name) {
-    if (name.size() >= 2 && isLetter(name[0]) && name[1] == ':')
+    if (name.size() >= 2 && common::isAsciiLetter(name[0]) && name[1] == ':')
         name.remove_prefix(2);
     std::vector<std::string> parts;
     size_t start = 0;
@@ -88,6 +76,25 @@ std::optional<std::string> Destination::open(const std::filesystem::path& dir,
     return std::nullopt;
 }
 
+namespace {
+
+// Why the folder `name` in `parentFd` could not be opened (errno `err`): what is in the way.
+std::string whyNotOpened(int parentFd, const std::string& name, const std::string& shown, int err) {
+    if (err == ELOOP || err == ENOTDIR) {
+        struct stat st {};
+        if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(st.st_mode))
+                return shown + ": is a symbolic link; not followed";
+            if (S_ISREG(st.st_mode))
+                return shown + ": is a file, not a folder";
+        }
+        return shown + ": is not a folder";
+    }
+    return shown + ": cannot open folder (" + errorText(err) + ")";
+}
+
+}  // namespace
+
 std::optional<std::string> Destination::folderFor(const std::vector<std::string>& folders,
                                                   DirHandle& dir) {
     if (folders.empty()) {
@@ -103,7 +110,7 @@ std::optional<std::string> Destination::folderFor(const std::vector<std::string>
     for (const std::string& f : folders) {
         if (!key.empty())
             key += '/';
-        key += folded(f);
+        key += common::toAsciiLower(f);
     }
     if (auto it = open_.find(key); it != open_.end()) {
         dir = it->second;
@@ -120,7 +127,7 @@ std::optional<std::string> Destination::folderFor(const std::vector<std::string>
     for (const std::string& f : folders) {
         if (!prefix.empty())
             prefix += '/';
-        prefix += folded(f);
+        prefix += common::toAsciiLower(f);
         const std::string& name = spelled_.try_emplace(prefix, f).first->second;
         if (!shown.empty())
             shown += '\\';
@@ -140,21 +147,8 @@ std::optional<std::string> Destination::folderFor(const std::vector<std::string>
             open_.clear();  // out of descriptors: let go of the folders no file needs now
             next = ::openat(parent->get(), name.c_str(), flags);
         }
-        if (next < 0) {
-            int err = errno;
-            if (err == ELOOP || err == ENOTDIR) {
-                // Say what is in the way.
-                struct stat st {};
-                if (::fstatat(parent->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                    if (S_ISLNK(st.st_mode))
-                        return shown + ": is a symbolic link; not followed";
-                    if (S_ISREG(st.st_mode))
-                        return shown + ": is a file, not a folder";
-                }
-                return shown + ": is not a folder";
-            }
-            return shown + ": cannot open folder (" + errorText(err) + ")";
-        }
+        if (next < 0)
+            return whyNotOpened(parent->get(), name, shown, errno);
         parent = std::make_shared<const OpenFolder>(UniqueFd(next));
         open_[prefix] = parent;  // the next file usually lives in the same folders
     }
@@ -179,7 +173,7 @@ void Destination::spellFolders(const std::vector<std::string>& path) {
     for (size_t i = 0; i + 1 < path.size(); ++i) {
         if (!prefix.empty())
             prefix += '/';
-        prefix += folded(path[i]);
+        prefix += common::toAsciiLower(path[i]);
         spelled_.try_emplace(prefix, path[i]);
     }
 }

@@ -3,15 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.h"
+
 namespace fs = std::filesystem;
 
 namespace brimlet::tool {
 
 namespace {
-
-bool isLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 std::vector<std::string> splitAny(std::string_view s, std::string_view separators) {
     std::vector<std::string> out;
@@ -45,7 +43,7 @@ std::optional<fs::path> resolveUserPath(std::string_view arg, const drives::Driv
             return native;
         return drives::resolveComponents("/", splitAny(arg, "/"), "/");
     }
-    const bool hasDrive = arg.size() >= 2 && isLetter(arg[0]) && arg[1] == ':';
+    const bool hasDrive = arg.size() >= 2 && common::isAsciiLetter(arg[0]) && arg[1] == ':';
     if (hasDrive || arg.front() == '\\') {
         char letter = hasDrive ? arg[0] : 0;
         if (!letter) {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/drive_map.h"
+#include "common/drive_map.h"
 
 namespace brimlet::tool {
 

@@ -4,7 +4,7 @@
 //
 // Each drive letter has a native root directory. The default map is C: = the user's home
 // and Z: = "/"; the environment variable BRIMLET_DRIVES replaces it ("C=/tmp/c;D=/media/cd").
-// This file has no Qt dependency: brimlet-extract uses it too. Strings are UTF-8 bytes.
+// No Qt here: brimlet-extract uses it too. Strings are UTF-8 bytes.
 
 #include <filesystem>
 #include <functional>
@@ -29,11 +29,6 @@ struct DosParts {
 };
 
 DosParts splitDos(std::string_view dos);
-
-// ASCII-only case changes (UTF-8 bytes of other characters pass unchanged).
-std::string asciiUpper(std::string_view s);
-std::string asciiLower(std::string_view s);
-bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
 // Finds `name` inside the native directory `dir`: the exact name when it exists, otherwise
 // the first entry (in byte order) equal to it without regard to ASCII case. Returns nothing

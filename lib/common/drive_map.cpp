@@ -1,4 +1,4 @@
-#include "platform/drive_map.h"
+#include "common/drive_map.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "common/ascii.h"
+
 namespace fs = std::filesystem;
 
 namespace brimlet::drives {
@@ -15,17 +17,6 @@ namespace brimlet::drives {
 namespace {
 
 constexpr size_t kMaxPasswdBuffer = 1 << 20;
-
-char upperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-char lowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-bool isLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -60,34 +51,10 @@ fs::path normalRoot(const fs::path& p) {
 
 }  // namespace
 
-std::string asciiUpper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = upperAscii(c);
-    return out;
-}
-
-std::string asciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = lowerAscii(c);
-    return out;
-}
-
-bool equalsIgnoreAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    }
-    return true;
-}
-
 DosParts splitDos(std::string_view dos) {
     DosParts parts;
-    if (dos.size() >= 2 && dos[1] == ':' && isLetter(dos[0])) {
-        parts.drive = upperAscii(dos[0]);
+    if (dos.size() >= 2 && dos[1] == ':' && common::isAsciiLetter(dos[0])) {
+        parts.drive = common::asciiUpper(dos[0]);
         dos.remove_prefix(2);
     }
     if (!dos.empty() && dos.front() == '\\')
@@ -118,7 +85,7 @@ std::optional<std::string> findEntryIgnoringCase(const fs::path& dir, std::strin
         if (ec)
             break;
         std::string entry = it->path().filename().string();
-        if (equalsIgnoreAsciiCase(entry, name) && (!best || entry < *best))
+        if (common::equalsIgnoringAsciiCase(entry, name) && (!best || entry < *best))
             best = entry;
     }
     return best;
@@ -177,10 +144,11 @@ DriveMap DriveMap::parse(std::string_view text) {
             continue;
         std::string_view letter = trimBlanks(entry.substr(0, eq));
         std::string_view root = trimBlanks(entry.substr(eq + 1));
-        if (letter.size() != 1 || !isLetter(letter[0]) || root.empty() || root[0] != '/') {
+        if (letter.size() != 1 || !common::isAsciiLetter(letter[0]) || root.empty() ||
+            root[0] != '/') {
             continue;
         }
-        Drive drive{upperAscii(letter[0]), normalRoot(fs::path(std::string(root)))};
+        Drive drive{common::asciiUpper(letter[0]), normalRoot(fs::path(std::string(root)))};
         auto same = std::find_if(map.drives_.begin(), map.drives_.end(),
                                  [&](const Drive& d) { return d.letter == drive.letter; });
         if (same != map.drives_.end()) {
@@ -227,7 +195,7 @@ DriveMap DriveMap::fromEnvironment() {
 }
 
 const Drive* DriveMap::find(char letter) const {
-    letter = upperAscii(letter);
+    letter = common::asciiUpper(letter);
     for (const Drive& d : drives_) {
         if (d.letter == letter)
             return &d;
@@ -238,7 +206,7 @@ const Drive* DriveMap::find(char letter) const {
 std::optional<fs::path> DriveMap::toNative(std::string_view dos, char currentDrive,
                                            const CurrentDirOf& currentDirOf) const {
     DosParts parts = splitDos(dos);
-    char letter = parts.drive ? parts.drive : upperAscii(currentDrive);
+    char letter = parts.drive ? parts.drive : common::asciiUpper(currentDrive);
     if (!letter)
         return std::nullopt;
     const Drive* drive = find(letter);

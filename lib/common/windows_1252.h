@@ -4,7 +4,7 @@
 // Latin-1. The five bytes the code page leaves unassigned keep their Latin-1 meaning (C1
 // control characters), so no byte is lost. No Qt here: brimlet-extract uses it too.
 
-namespace brimlet::platform {
+namespace brimlet::common {
 
 inline constexpr char16_t kWindows1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -16,4 +16,4 @@ constexpr char16_t Windows1252ToUnicode(unsigned char byte) {
     return byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : char16_t(byte);
 }
 
-}  // namespace brimlet::platform
+}  // namespace brimlet::common
