@@ -10,8 +10,6 @@ namespace brimlet::extraction {
 
 namespace {
 
-constexpr qsizetype kNameColumn = 40;  // a file line's name starts at column 41
-
 void foldInPlace(char* c, const char* end) {
     for (; c != end; ++c) {
         *c = common::asciiUpper(*c);
@@ -41,13 +39,11 @@ StoredNames ListedNames(const QStringList& listingLines) {
     StoredNames names;
     names.reserve(listingLines.size());
     for (const QString& line : listingLines) {
-        QByteArray bytes = line.toUtf8();
-        // A file line as the list-file converter tells one (ClassifyListingLine).
-        if (bytes.size() < 2 || !catalogue::IsNumericPrefix(bytes.first(2)))
+        // A file line as the list-file converter tells one, its name as the converter takes it.
+        catalogue::ListingLine listed = catalogue::ClassifyListingLine(line.toUtf8());
+        if (listed.kind != catalogue::ListingLineKind::FileLine)
             continue;
-        if (bytes.endsWith('\r'))
-            bytes.chop(1);
-        bytes.remove(0, qMin(kNameColumn, bytes.size()));
+        QByteArray& bytes = listed.name;
         foldInPlace(bytes.data(), bytes.data() + bytes.size());
         // A name listed twice keeps its first place; the key shares the bytes (no copy).
         if (!names.contains(bytes))
