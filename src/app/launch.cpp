@@ -45,17 +45,20 @@ void SpendActivation(ui::MainWindow& window, const platform::StartRequest& reque
 // application object exists, so that programs started later see it unchanged.
 class PlatformFallback {
 public:
-    PlatformFallback() : given_(qgetenv("QT_QPA_PLATFORM")) {
-        if (given_.startsWith("wayland") && !given_.contains(';'))
+    PlatformFallback()
+        : given_(qgetenv("QT_QPA_PLATFORM")),
+          changed_(given_.startsWith("wayland") && !given_.contains(';')) {
+        if (changed_)
             qputenv("QT_QPA_PLATFORM", given_ + ";xcb");
     }
     void restore() const {
-        if (given_.startsWith("wayland") && !given_.contains(';'))
+        if (changed_)
             qputenv("QT_QPA_PLATFORM", given_);
     }
 
 private:
     QByteArray given_;
+    bool changed_;
 };
 
 }  // namespace
