@@ -24,14 +24,10 @@ QString toolPath() {
     return QStringLiteral(BRIMLET_EXTRACT_PATH);
 }
 
-ToolRun runTool(const QStringList& args, const QString& workDir, const QString& drives) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!drives.isEmpty())
-        env.insert("BRIMLET_DRIVES", drives);
-    p.setProcessEnvironment(env);
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
+namespace {
+
+// Starts the tool as `p` is set up (no standard input) and collects what it did.
+ToolRun finishRun(QProcess& p, const QStringList& args) {
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(toolPath(), args);
     ToolRun r;
@@ -41,6 +37,19 @@ ToolRun runTool(const QStringList& args, const QString& workDir, const QString& 
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+}  // namespace
+
+ToolRun runTool(const QStringList& args, const QString& workDir, const QString& drives) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!drives.isEmpty())
+        env.insert("BRIMLET_DRIVES", drives);
+    p.setProcessEnvironment(env);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    return finishRun(p, args);
 }
 
 ToolRun runTool(const ChildSettings& settings, const QStringList& args) {
@@ -59,7 +68,6 @@ ToolRun runTool(const ChildSettings& settings, const QStringList& args) {
         }
     }
     QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
     p.setChildProcessModifier([&settings, &few] {
         if (settings.cpus > 0)
             sched_setaffinity(0, sizeof few, &few);
@@ -73,14 +81,7 @@ ToolRun runTool(const ChildSettings& settings, const QStringList& args) {
             (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(126);
     });
-    p.start(toolPath(), args);
-    ToolRun r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
+    return finishRun(p, args);
 }
 
 QList<ListedCabinet> convertListing(const QByteArray& listing, QStringList* bad) {
