@@ -24,6 +24,15 @@ QString toolPath() {
     return QStringLiteral(BRIMLET_EXTRACT_PATH);
 }
 
+ToolArgv::ToolArgv(const QStringList& args) {
+    words.push_back(toolPath().toLocal8Bit());
+    for (const QString& a : args)
+        words.push_back(a.toLocal8Bit());
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+}
+
 namespace {
 
 // Starts the tool as `p` is set up (no standard input) and collects what it did.

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cabwriter/cab_writer.h"
 
@@ -22,6 +23,16 @@ struct ToolRun {
 };
 
 QString toolPath();
+
+// The tool's command line for execv(): its path, then `args`, then a null pointer. `argv`
+// points into `words`, so the two live together.
+struct ToolArgv {
+    explicit ToolArgv(const QStringList& args);
+    ToolArgv(const ToolArgv&) = delete;
+    ToolArgv& operator=(const ToolArgv&) = delete;
+    std::vector<QByteArray> words;
+    std::vector<char*> argv;
+};
 
 // Runs brimlet-extract with `args` in `workDir`; `drives` sets BRIMLET_DRIVES when given.
 ToolRun runTool(const QStringList& args, const QString& workDir = {}, const QString& drives = {});

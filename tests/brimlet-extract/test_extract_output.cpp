@@ -45,13 +45,7 @@ struct Spawned {
 };
 
 Spawned spawnTool(const QStringList& args, int cpus) {
-    std::vector<QByteArray> words{toolPath().toLocal8Bit()};
-    for (const QString& a : args)
-        words.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    ToolArgv command(args);
     int out[2], err[2];
     Spawned s;
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
@@ -73,7 +67,7 @@ Spawned spawnTool(const QStringList& args, int cpus) {
         dup2(in, 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        execv(argv[0], argv.data());
+        execv(command.argv[0], command.argv.data());
         _exit(127);
     }
     close(out[1]);

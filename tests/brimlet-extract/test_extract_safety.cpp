@@ -41,19 +41,13 @@ namespace {
 // Runs the tool with a terminal as its standard input, output and error (all three in `out`),
 // answering `input` to whatever it asks.
 int runOnTerminal(const QStringList& args, const QByteArray& input, QByteArray& out) {
-    std::vector<QByteArray> words{toolPath().toLocal8Bit()};
-    for (const QString& a : args)
-        words.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
+    ToolArgv command(args);
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0)
         return -1;
     if (pid == 0) {
-        execv(argv[0], argv.data());
+        execv(command.argv[0], command.argv.data());
         _exit(127);
     }
     if (write(master, input.constData(), size_t(input.size())) != input.size())
