@@ -195,8 +195,9 @@ bool OpenFile(ui::MainWindow& w, const QString& file) {
     w.bt_readdir->click();
     if (kind == Kind::TemporaryListFile && w.fileChooser->pattern() == kListPatternWithTemporary)
         w.fileChooser->setPattern(pattern);
-    qCInfo(lcOpen).noquote() << "opened" << native << "with" << w.cabinetList->rows().size()
-                             << "cabinet(s)";
+    // Read starts the job and returns while a cabinet's listing goes on: the rows are not
+    // known yet.
+    qCInfo(lcOpen).noquote() << "opened" << native;
     return true;
 }
 
