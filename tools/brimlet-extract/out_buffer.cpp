@@ -1,5 +1,7 @@
 #include "out_buffer.h"
 
+#include "write_all.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,21 +21,10 @@ void OutBuffer::put(std::string_view s) {
 }
 
 bool OutBuffer::flush() {
-    const char* p = buf_.data();
-    size_t n = used_;
+    const size_t n = used_;
     used_ = 0;
-    while (n > 0 && !failed_) {
-        ssize_t w = ::write(fd_, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            error_ = w < 0 ? errno : 0;
-            failed_ = true;
-            break;
-        }
-        p += w;
-        n -= size_t(w);
-    }
+    if (!failed_ && !writeAll(fd_, buf_.data(), n, error_))
+        failed_ = true;
     return !failed_;
 }
 

@@ -9,23 +9,9 @@
 #include <thread>
 
 #include "mspack_io.h"
+#include "write_all.h"
 
 namespace brimlet::tool {
-
-static bool writeAll(int fd, const char* p, size_t n, int& error) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
 
 struct OutputSink::Background {
     std::mutex lock;

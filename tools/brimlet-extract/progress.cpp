@@ -1,5 +1,7 @@
 #include "progress.h"
 
+#include "write_all.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,16 +10,9 @@ namespace brimlet::tool {
 
 void ProgressOut::write(std::string_view lines) {
     std::lock_guard hold(lock_);
-    while (!lines.empty() && !failed_) {
-        const ssize_t w = ::write(fd_, lines.data(), lines.size());
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            failed_ = true;
-            break;
-        }
-        lines.remove_prefix(size_t(w));
-    }
+    int error = 0;
+    if (!failed_ && !writeAll(fd_, lines.data(), lines.size(), error))
+        failed_ = true;
 }
 
 void ProgressLines::add(std::string_view what, std::string_view name) {

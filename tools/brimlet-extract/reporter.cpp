@@ -1,5 +1,7 @@
 #include "reporter.h"
 
+#include "write_all.h"
+
 #include <unistd.h>
 
 #include <string>
@@ -13,13 +15,8 @@ void Reporter::writeLine(std::string_view kind, std::string_view text) {
         line += (c == '\n' || c == '\r') ? ' ' : c;  // one line, always
     line += '\n';
     std::lock_guard guard(lock_);
-    size_t done = 0;
-    while (done < line.size()) {
-        ssize_t w = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-        if (w <= 0)
-            break;
-        done += size_t(w);
-    }
+    int error = 0;
+    writeAll(STDERR_FILENO, line.data(), line.size(), error);  // nowhere left to say it failed
 }
 
 void Reporter::error(std::string_view text) {
