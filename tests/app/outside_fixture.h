@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -59,6 +61,24 @@ public:
             << "[Paths]\r\nCABListFiles=C:\\Lists\r\nExtractTo=C:\\\r\n[Settings]\r\n"
             << more;
     }
+
+    // brimlet-extract behind a gate: a script that marks its start in `started()`, waits for
+    // a line written to the FIFO `gate()`, then runs the tool. Returns the environment of a
+    // Brimlet process in this home that runs it.
+    QProcessEnvironment gatedEnvironment() const {
+        const fs::path tool = outside() / "gated-extract";
+        ::mkfifo(gate().c_str(), 0600);
+        std::ofstream(tool) << "#!/bin/sh\n"
+                            << ": > '" << started().string() << "'\n"
+                            << "read go < '" << gate().string() << "'\n"
+                            << "exec '" << BRIMLET_EXTRACT_TOOL << "' \"$@\"\n";
+        fs::permissions(tool, fs::perms::owner_all);
+        QProcessEnvironment env = environment();
+        env.insert("BRIMLET_EXTRACT", q(tool));
+        return env;
+    }
+    fs::path gate() const { return outside() / "gate"; }
+    fs::path started() const { return outside() / "tool-started"; }
 
     // This process as a start of Brimlet in this home.
     void enter() const {

@@ -403,17 +403,10 @@ private slots:
     // the other file.
     void laterStartDuringARead() {
         Home home;
-        const fs::path gate = home.outside() / "gate";
-        const fs::path started = home.outside() / "tool-started";
-        QCOMPARE(::mkfifo(gate.c_str(), 0600), 0);
-        const fs::path tool = home.outside() / "gated-extract";
-        std::ofstream(tool) << "#!/bin/sh\n"
-                            << ": > '" << started.string() << "'\n"
-                            << "read go < '" << gate.string() << "'\n"
-                            << "exec '" << BRIMLET_EXTRACT_TOOL << "' \"$@\"\n";
-        fs::permissions(tool, fs::perms::owner_all);
-        QProcessEnvironment env = home.environment();
-        env.insert("BRIMLET_EXTRACT", q(tool));
+        const QProcessEnvironment env = home.gatedEnvironment();
+        const fs::path gate = home.gate();
+        const fs::path started = home.started();
+        QVERIFY(fs::is_fifo(gate));
 
         QProcess first;
         first.setProcessEnvironment(env);
