@@ -43,14 +43,15 @@ public:
     void setAllSelected(bool on);
     int selectedCount() const { return selectedCount_; }
 
-    // Sorts the rows by name without regard to case: ASCII letters folded, then compared as
-    // UTF-16 code units compare (ties keep their order). Selection flags travel with their
-    // rows. `keepGoing`, when given, is asked between steps of the sort, every few
-    // milliseconds of work; when it returns false the sort stops, the rows keep their
-    // former order, and the result is false.
+    // Sorts the rows by name without regard to case (see NameSort, which sorts in steps).
+    // Selection flags travel with their rows. `keepGoing`, when given, is asked between
+    // steps of the sort, every few milliseconds of work; when it returns false the sort
+    // stops, the rows keep their former order, and the result is false.
     bool sortByName(const std::function<bool()>& keepGoing = {});
 
 private:
+    friend class NameSort;
+
     std::vector<char> text_;              // all names (UTF-8), one after the other
     std::vector<std::uint64_t> offsets_;  // start of each stored name in text_, plus the end
     std::vector<qint32> values_;          // by stored row

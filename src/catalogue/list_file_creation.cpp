@@ -73,16 +73,22 @@ ListFileCreator::ListFileCreator(jobs::JobControl& jobs, jobs::JobWindow& window
       jobs_(jobs),
       window_(window),
       reader_(reader),
+      readerAlive_(&reader),
       request_(std::move(request)),
       run_(new jobs::CommandRun(this)) {
     connect(run_, &jobs::CommandRun::finished, this, &ListFileCreator::listingEnded);
+    connect(&reader_, &ListFileReader::finished, this, &ListFileCreator::readEnded);
     slices_.setInterval(0);
     connect(&slices_, &QTimer::timeout, this, &ListFileCreator::conversionSlice);
 }
 
 ListFileCreator::~ListFileCreator() {
-    if (job_)
-        job_->abandon();
+    if (!job_)
+        return;
+    // The reader may have gone first; a read it still runs must not outlive this job.
+    if (reading_ && readerAlive_)
+        readerAlive_->AbandonRead();
+    job_->abandon();
 }
 
 void ListFileCreator::endJob() {
@@ -241,7 +247,7 @@ void ListFileCreator::conversionSlice() {
 }
 
 void ListFileCreator::conversionEnded(bool complete) {
-    const auto ended = qScopeGuard([this] { endJob(); });
+    auto ended = qScopeGuard([this] { endJob(); });
     const QString& crLf = helpers::Process().CrLf;
     const ListingNames& names = names_;
     ConvertedListing converted = conversion_->finish(complete);
@@ -260,10 +266,23 @@ void ListFileCreator::conversionEnded(bool complete) {
     }
 
     // The catalogue is loaded from the bytes just written: the list file is not read back.
-    if (complete)
+    // The read goes on in slices of its own, and its end ends the job.
+    if (complete) {
         reader_.ReadListFile(*job_, names.listFile, std::move(bytes), true);
+        if (reader_.running()) {
+            reading_ = true;
+            ended.dismiss();
+        }
+    }
     if (names.temporary)
         removeFile(names.listFile);
+}
+
+void ListFileCreator::readEnded() {
+    if (!reading_)
+        return;  // a read of its own, not this job's
+    reading_ = false;
+    endJob();
 }
 
 void ListFileCreator::reportFileProblem(const QString& what, const QString& path,

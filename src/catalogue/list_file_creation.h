@@ -10,6 +10,7 @@
 // error, or leaves no raw listing) is reported and leaves the catalogue as it was.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -83,12 +84,15 @@ private:
     void startConversion();
     void conversionSlice();
     void conversionEnded(bool complete);
+    // The reader's end: this job's end when the read was its last step.
+    void readEnded();
     void reportFileProblem(const QString& what, const QString& path, const QString& why);
     void endJob();
 
     jobs::JobControl& jobs_;
     jobs::JobWindow& window_;
     ListFileReader& reader_;
+    QPointer<ListFileReader> readerAlive_;
     RequestSource request_;
     std::optional<jobs::JobScope> job_;
     jobs::CommandRun* run_;  // a child
@@ -100,6 +104,7 @@ private:
     qint64 linesConverted_ = 0;
     qint64 lastStep_ = 0;
     bool conversionDone_ = false;
+    bool reading_ = false;  // the list file is being read into the catalogue
 };
 
 }  // namespace brimlet::catalogue

@@ -1,12 +1,9 @@
 #include "catalogue/list_file_reader.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QScopedValueRollback>
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <vector>
@@ -14,7 +11,7 @@
 #include "catalogue/catalogue_model.h"
 #include "catalogue/catalogue_window.h"
 #include "catalogue/list_file_text.h"
-#include "common/ascii.h"
+#include "catalogue/name_sort.h"
 #include "gui/screen_pointer.h"
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
@@ -27,7 +24,7 @@ namespace brimlet::catalogue {
 
 namespace {
 
-constexpr int kYieldMs = 5;  // the longest stretch of work between two looks at the events
+constexpr int kSliceMs = 5;  // the longest stretch of work between two turns of the events
 
 void replaceRows(CatalogueModel& model, CatalogueRows rows) {
     model.beginBulkChange();
@@ -37,52 +34,12 @@ void replaceRows(CatalogueModel& model, CatalogueRows rows) {
 
 }  // namespace
 
-bool ParseListFileBody(QByteArrayView text, qsizetype start, CatalogueRows& files,
-                       CatalogueRows& cabinets, const std::function<bool(qint64 line)>& keepGoing) {
-    QElapsedTimer sinceYield;
-    sinceYield.start();
-    qint64 line = 0;
-    LineSplitter lines(text, start);
-    QByteArrayView current;
-    QByteArray upper;
-    for (;;) {
-        // Looking at the clock on every line would cost more than the line itself.
-        if ((line & 255) == 0 && sinceYield.elapsed() >= kYieldMs) {
-            if (!keepGoing(line))
-                return false;
-            sinceYield.restart();
-        }
-        if (!lines.next(current))
-            break;
-        ++line;
-        if (IsCabinetLine(current)) {
-            // Upper case for ASCII letters only, so that every other character stays as it is.
-            upper = current.sliced(8).toByteArray();
-            for (char& c : upper)
-                c = common::asciiUpper(c);
-            cabinets.appendUtf8(upper, cabinets.size());
-            continue;
-        }
-        const char* tab =
-            static_cast<const char*>(std::memchr(current.data(), '\t', size_t(current.size())));
-        if (!tab)
-            continue;  // neither kind of line
-        const qsizetype nameLength = tab - current.data();
-        files.appendUtf8(current.first(nameLength),
-                         qint32(LeadingNumber(current.sliced(nameLength + 1))));
-    }
-    return keepGoing(line);
-}
-
-bool ParseListFileBody(QStringView text, qsizetype start, CatalogueRows& files,
-                       CatalogueRows& cabinets, const std::function<bool(qint64 line)>& keepGoing) {
-    const QByteArray utf8 = text.mid(std::min(std::max<qsizetype>(start, 0), text.size())).toUtf8();
-    return ParseListFileBody(QByteArrayView(utf8), 0, files, cabinets, keepGoing);
-}
-
 ListFileReader::ListFileReader(jobs::JobControl& jobs, jobs::JobWindow& window,
                                CatalogueWindow& catalogue, QObject* parent)
-    : QObject(parent), jobs_(jobs), window_(window), catalogue_(catalogue) {}
+    : QObject(parent), jobs_(jobs), window_(window), catalogue_(catalogue) {
+    slices_.setInterval(0);
+    connect(&slices_, &QTimer::timeout, this, &ListFileReader::slice);
+}
 
 // The catalogue as it was before a read, put back when the read runs out of memory.
 struct ListFileReader::Previous {
@@ -93,23 +50,84 @@ struct ListFileReader::Previous {
     bool hidden = false;  // the file list is hidden for the read
 };
 
+// A read under way. The parser and the sort look into the text and the rows, so they are
+// declared after them and go first.
+struct ListFileReader::Read {
+    std::optional<jobs::JobScope> own;  // the job of a read started on its own
+    jobs::JobScope* job = nullptr;
+    QString path;
+    qint64 lines = 0;
+    bool showProgress = false;
+    bool sliced = false;  // finished() is owed
+    QByteArray text;
+    CatalogueRows files;
+    CatalogueRows cabinets;
+    Previous previous;
+    std::optional<ListFileBodyParser> parser;
+    std::optional<NameSort> sort;
+    qint64 lastStep = 0;
+};
+
+ListFileReader::~ListFileReader() {
+    // With the program ending, the windows and the job control may be gone already.
+    if (read_ && read_->own)
+        read_->own->abandon();
+}
+
+void ListFileReader::AbandonRead() {
+    slices_.stop();
+    if (read_ && read_->own)
+        read_->own->abandon();
+    read_.reset();
+}
+
 void ListFileReader::clearCatalogue() {
     replaceRows(catalogue_.fileCatalogue(), CatalogueRows());
     replaceRows(catalogue_.cabinetCatalogue(), CatalogueRows());
 }
 
 void ListFileReader::ReadListFile(const QString& path, bool showProgress) {
-    jobs::JobScope job(jobs_, window_, jobs::JobScope::Kind::Read);
-    if (job.started())
-        ReadListFile(job, path, showProgress);
+    if (read_)
+        return;
+    auto read = std::make_unique<Read>();
+    read->own.emplace(jobs_, window_, jobs::JobScope::Kind::Read);
+    if (!read->own->started())
+        return;
+    read->job = &*read->own;
+    read->path = path;
+    read->showProgress = showProgress;
+    read_ = std::move(read);
+    if (!readFile())
+        end();
 }
 
-void ListFileReader::ReadListFile(jobs::JobScope& job, const QString& path, bool showProgress) {
+void ListFileReader::ReadListFile(jobs::JobScope& job, const QString& path, QByteArray bytes,
+                                  bool showProgress) {
+    if (read_)
+        return;
+    LineCensus census;
+    census.feed(bytes);
+    if (census.overlongLine()) {
+        reportStop(helpers::texts::OverlongListFileLine(path, census.overlongLine(),
+                                                        kLongestListFileLine));
+        return;
+    }
+    read_ = std::make_unique<Read>();
+    read_->job = &job;
+    read_->path = path;
+    read_->showProgress = showProgress;
+    read_->lines = census.lines();
+    if (!begin([&bytes] { return std::move(bytes); }))
+        end();
+}
+
+bool ListFileReader::readFile() {
+    const QString& path = read_->path;
     const QString native = platform::DosDrives::instance().toNative(path);
     QFile file(native);
     if (native.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         reportUnreadable(path, "cannot be read:" + helpers::Process().CrLf + file.errorString());
-        return;
+        return false;
     }
     // A first pass through a small buffer counts the lines and finds a line too long for a
     // list file before anything of the file's size is allocated.
@@ -120,7 +138,7 @@ void ListFileReader::ReadListFile(jobs::JobScope& job, const QString& path, bool
         if (got < 0) {
             reportUnreadable(path,
                              "cannot be read:" + helpers::Process().CrLf + file.errorString());
-            return;
+            return false;
         }
         if (got == 0)
             break;
@@ -130,28 +148,13 @@ void ListFileReader::ReadListFile(jobs::JobScope& job, const QString& path, bool
     if (census.overlongLine()) {
         reportStop(helpers::texts::OverlongListFileLine(path, census.overlongLine(),
                                                         kLongestListFileLine));
-        return;
+        return false;
     }
-    load(
-        job, path, census.lines(),
-        [&file] {
-            file.seek(0);
-            return file.readAll();
-        },
-        showProgress);
-}
-
-void ListFileReader::ReadListFile(jobs::JobScope& job, const QString& path, QByteArray bytes,
-                                  bool showProgress) {
-    LineCensus census;
-    census.feed(bytes);
-    if (census.overlongLine()) {
-        reportStop(helpers::texts::OverlongListFileLine(path, census.overlongLine(),
-                                                        kLongestListFileLine));
-        return;
-    }
-    load(
-        job, path, census.lines(), [&bytes] { return std::move(bytes); }, showProgress);
+    read_->lines = census.lines();
+    return begin([&file] {
+        file.seek(0);
+        return file.readAll();
+    });
 }
 
 void ListFileReader::reportStop(const QString& text) {
@@ -167,93 +170,141 @@ void ListFileReader::reportUnreadable(const QString& path, const QString& reason
     reportStop(helpers::texts::FileProblem("The List File", path, reason));
 }
 
-void ListFileReader::load(jobs::JobScope& job, const QString& path, qint64 lines,
-                          const std::function<QByteArray()>& bytes, bool showProgress) {
-    Previous previous;
-    previous.cabinetPath = CurrentCabinetPath;
+bool ListFileReader::begin(const std::function<QByteArray()>& bytes) {
+    Read& read = *read_;
+    read.previous.cabinetPath = CurrentCabinetPath;
+    qsizetype bodyStart = 0;
+    QString header;
     try {
-        fill(job, path, lines, bytes, showProgress, previous);
-    } catch (const std::bad_alloc&) {
-        // The new rows are gone with the stack of fill(); the old ones go back.
-        CurrentCabinetPath = previous.cabinetPath;
-        if (previous.taken) {
-            replaceRows(catalogue_.fileCatalogue(), std::move(previous.files));
-            replaceRows(catalogue_.cabinetCatalogue(), std::move(previous.cabinets));
+        // The text as UTF-8 (its own bytes, when they are UTF-8 already), the names kept so.
+        read.text = ListFileTextAsUtf8(bytes());
+        // A byte-order mark, as an editor may put before the header, is not part of it.
+        LineSplitter split(read.text, read.text.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+        QByteArrayView headerBytes;
+        split.next(headerBytes);
+        header = QString::fromUtf8(headerBytes);
+        bodyStart = split.position();
+        if (header.size() >= 7 && header[5] == u' ' && header[0].isDigit()) {
+            // The rows' room is taken first, so that a file too large for the memory left
+            // changes nothing. The header's count is not to be trusted (it keeps five
+            // digits): the lines are counted.
+            read.files.reserve(read.lines, read.text.size() - bodyStart);
         }
-        if (previous.hidden)
-            catalogue_.setFileListShown(true);
-        catalogue_.UpdateCatalogueCounts();
-        reportStop(helpers::texts::NotEnoughMemory(std::max<qint64>(lines - 1, 0), path));
+    } catch (const std::bad_alloc&) {
+        restore();
+        return false;
     }
-}
-
-void ListFileReader::fill(jobs::JobScope& job, const QString& path, qint64 lines,
-                          const std::function<QByteArray()>& bytes, bool showProgress,
-                          Previous& previous) {
-    // The text as UTF-8 (its own bytes, when they are UTF-8 already), the names kept so.
-    QByteArray text = ListFileTextAsUtf8(bytes());
-    // A byte-order mark, as an editor may put before the header, is not part of it.
-    LineSplitter split(text, text.startsWith("\xEF\xBB\xBF") ? 3 : 0);
-    QByteArrayView headerBytes;
-    split.next(headerBytes);
-    const QString header = QString::fromUtf8(headerBytes);
     if (header.size() < 7 || header[5] != u' ' || !header[0].isDigit()) {
-        reportUnreadable(path, "is not a list file (it has no header line).");
-        return;
+        reportUnreadable(read.path, "is not a list file (it has no header line).");
+        return false;
     }
-    const qsizetype bodyStart = split.position();
-
-    // The rows' room is taken first, so that a file too large for the memory left changes
-    // nothing. The header's count is not to be trusted (it keeps five digits): the lines
-    // are counted.
-    CatalogueRows files;
-    CatalogueRows cabinets;
-    files.reserve(lines, text.size() - bodyStart);
 
     const ListFileHeader parsed = ParseListFileHeader(header);
     CurrentCabinetPath = parsed.cabinetPath;
     followCabinetFolder();
-    if (!showProgress && parsed.entryCount - 150 > 100)
-        showProgress = true;
-    if (showProgress)
-        prepareProgress(job, path);
+    if (!read.showProgress && parsed.entryCount - 150 > 100)
+        read.showProgress = true;
+    if (read.showProgress)
+        prepareProgress(*read.job, read.path);
 
     // The lists are emptied for the read; their rows are kept aside until it has succeeded.
     catalogue_.setFileListShown(false);
-    previous.hidden = true;
-    takeCatalogue(previous);
+    read.previous.hidden = true;
+    takeCatalogue(read.previous);
 
-    qint64 lastStep = 0;
-    auto keepGoing = [&](qint64 line) {
-        QCoreApplication::processEvents();
-        if (job.aborted())
-            return false;
-        // The markers move by one step per ten lines, at most once per look at the events.
-        jobs::ProgressDisplay* progress = showProgress ? job.progress() : nullptr;
-        if (progress && line >= 0 && line / 10 != lastStep) {
-            progress->stepMarkers();
-            lastStep = line / 10;
-        }
-        return true;
-    };
-    bool complete = ParseListFileBody(QByteArrayView(text), bodyStart, files, cabinets, keepGoing);
-    text = QByteArray();  // the rows hold the names now
-    // The sort looks at the events as the reading does, so that Abort and a close request
-    // are heard while it runs.
-    if (complete)
-        complete = files.sortByName([&] { return keepGoing(-1); });
+    read.parser.emplace(QByteArrayView(read.text), bodyStart, read.files, read.cabinets);
+    read.sliced = true;
+    slices_.start();
+    return true;
+}
 
-    if (complete)
-        replaceRows(catalogue_.fileCatalogue(), std::move(files));
-    catalogue_.setFileListShown(true);
-    previous.hidden = false;
-    if (complete) {
-        catalogue_.setCabinetListPainting(false);
-        replaceRows(catalogue_.cabinetCatalogue(), std::move(cabinets));
-        catalogue_.setCabinetListPainting(true);
+// One slice of the read, about 5 ms of work between two turns of the event loop.
+void ListFileReader::slice() {
+    if (!read_)
+        return slices_.stop();
+    bool over = false;
+    try {
+        over = work();
+    } catch (const std::bad_alloc&) {
+        restore();
+        over = true;
     }
+    if (over) {
+        slices_.stop();
+        end();
+    }
+}
+
+bool ListFileReader::work() {
+    Read& read = *read_;
+    if (read.job->aborted()) {
+        // The lists stay empty; the rows read so far go with the read.
+        catalogue_.setFileListShown(true);
+        read.previous.hidden = false;
+        catalogue_.UpdateCatalogueCounts();
+        window_.unloadProgress();
+        return true;
+    }
+    if (read.parser) {
+        // The markers move by one step per ten lines, at most once per slice.
+        jobs::ProgressDisplay* progress = read.showProgress ? read.job->progress() : nullptr;
+        if (progress && read.parser->lines() / 10 != read.lastStep) {
+            progress->stepMarkers();
+            read.lastStep = read.parser->lines() / 10;
+        }
+        if (!read.parser->run(kSliceMs))
+            return false;
+        read.parser.reset();
+        read.text = QByteArray();  // the rows hold the names now
+        read.sort.emplace(read.files);
+        return false;  // the sort begins in the next slice, once the events have had their turn
+    }
+    if (!read.sort->run(kSliceMs))
+        return false;
+    install();
+    return true;
+}
+
+void ListFileReader::install() {
+    Read& read = *read_;
+    replaceRows(catalogue_.fileCatalogue(), std::move(read.files));
+    catalogue_.setFileListShown(true);
+    read.previous.hidden = false;
+    catalogue_.setCabinetListPainting(false);
+    replaceRows(catalogue_.cabinetCatalogue(), std::move(read.cabinets));
+    catalogue_.setCabinetListPainting(true);
     catalogue_.UpdateCatalogueCounts();
     window_.unloadProgress();
+}
+
+void ListFileReader::restore() {
+    Read& read = *read_;
+    // The new rows go; the old ones come back.
+    read.sort.reset();
+    read.parser.reset();
+    read.text = QByteArray();
+    read.files.clear();
+    read.cabinets.clear();
+    Previous& previous = read.previous;
+    CurrentCabinetPath = previous.cabinetPath;
+    if (previous.taken) {
+        replaceRows(catalogue_.fileCatalogue(), std::move(previous.files));
+        replaceRows(catalogue_.cabinetCatalogue(), std::move(previous.cabinets));
+        previous.taken = false;
+    }
+    if (previous.hidden)
+        catalogue_.setFileListShown(true);
+    previous.hidden = false;
+    catalogue_.UpdateCatalogueCounts();
+    reportStop(helpers::texts::NotEnoughMemory(std::max<qint64>(read.lines - 1, 0), read.path));
+}
+
+void ListFileReader::end() {
+    slices_.stop();
+    const bool owed = read_ && read_->sliced;
+    read_.reset();  // a read's own job ends here
+    if (owed)
+        emit finished();
 }
 
 void ListFileReader::followCabinetFolder() {

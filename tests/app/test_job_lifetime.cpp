@@ -297,6 +297,7 @@ private slots:
         platform::MessageSeamScope messages({});
         ProgressShows shows([&] { f_->window().close(); });
         f_->window().bt_readdir->click();
+        QVERIFY(testsupport::WaitForJob(f_->reader()));
         QVERIFY(messages.shown().empty());
         QCOMPARE(shows.shows, 1);
         checkUnloaded();
@@ -318,6 +319,7 @@ private slots:
             pressed = 2;
         });
         w.bt_readdir->click();
+        QVERIFY(testsupport::WaitForJob(f_->reader()));
         QCOMPARE(pressed, 2);
         QVERIFY(messages.shown().empty());
         QCOMPARE(shows.shows, 1);

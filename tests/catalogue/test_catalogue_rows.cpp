@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "catalogue/catalogue_rows.h"
-#include "catalogue/list_file_reader.h"
+#include "catalogue/list_file_body.h"
 #include "catalogue/list_file_text.h"
+#include "catalogue/name_sort.h"
 #include "platform/dos_text.h"
 
 using brimlet::catalogue::CatalogueRows;
@@ -36,12 +37,21 @@ std::vector<int> expectedOrder(const QStringList& names) {
 }
 
 // Sorts the names (each row's value is its position in the input) and gives the values in
-// the sorted order.
-std::vector<int> sortedOrder(const QStringList& names) {
+// the sorted order. Stepped, the sort is given no time at all, so that it stops after every
+// piece of its work and goes on from there.
+std::vector<int> sortedOrder(const QStringList& names, bool stepped = false) {
     CatalogueRows rows;
     for (int i = 0; i < names.size(); ++i)
         rows.append(names[i], i);
-    rows.sortByName();
+    if (stepped) {
+        brimlet::catalogue::NameSort sort(rows);
+        while (!sort.run(0)) {
+            if (rows.size() > 1 && rows.value(0) != 0)
+                return {};  // the new order put in place before the end
+        }
+    } else {
+        rows.sortByName();
+    }
     std::vector<int> out;
     for (int i = 0; i < rows.size(); ++i) {
         out.push_back(rows.value(i));
@@ -106,6 +116,7 @@ private slots:
     void sortOrder() {
         QFETCH(QStringList, names);
         QCOMPARE(sortedOrder(names), expectedOrder(names));
+        QCOMPARE(sortedOrder(names, true), expectedOrder(names));
     }
 
     // Random names over a small alphabet (ASCII of both cases, two- three- and four-byte
@@ -146,7 +157,9 @@ private slots:
                 name += alphabet[int(rng() % unsigned(alphabet.size()))];
             names << name;
         }
-        QCOMPARE(sortedOrder(names), expectedOrder(names));
+        const std::vector<int> expected = expectedOrder(names);
+        QCOMPARE(sortedOrder(names), expected);
+        QCOMPARE(sortedOrder(names, true), expected);
     }
 
     void selectionTravelsWithItsRow() {
@@ -276,6 +289,11 @@ private slots:
             "a b\t  +12x\r\nno tab\r\n\tempty\r\nx\t-3\r\n\r\ncabinet \r\nlast\t7");
         QTest::newRow("LF only, CR inside") << QByteArray("a\r\rb\t1\ncabinetX\t2\nCabinet\t3\n");
         QTest::newRow("big numbers") << QByteArray("a\t99999999999\nb\t-99999999999\n");
+        QByteArray many;
+        for (int i = 0; i < 1000; ++i)
+            many += i % 97 ? "f" + QByteArray::number(i) + "\t" + QByteArray::number(i % 5) + "\r\n"
+                           : "Cabinet C" + QByteArray::number(i) + ".CAB\r\n";
+        QTest::newRow("many lines, read in steps") << many;
     }
     void bytesParseAsText() {
         QFETCH(QByteArray, body);
@@ -309,6 +327,21 @@ private slots:
         QCOMPARE(gotFiles, fileNames);
         QCOMPARE(gotValues, values);
         QCOMPARE(gotCabinets, cabinetNames);
+
+        // Read in steps that are given no time, the rows are the same.
+        CatalogueRows steppedFiles, steppedCabinets;
+        brimlet::catalogue::ListFileBodyParser parser(QByteArrayView(body), 0, steppedFiles,
+                                                      steppedCabinets);
+        int steps = 1;
+        while (!parser.run(0))
+            ++steps;
+        QVERIFY(steps > 1 || body.count('\n') < 256);
+        QCOMPARE(steppedFiles.size(), files.size());
+        QCOMPARE(steppedCabinets.size(), cabinets.size());
+        for (int i = 0; i < files.size(); ++i) {
+            QCOMPARE(steppedFiles.text(i), gotFiles[i]);
+            QCOMPARE(steppedFiles.value(i), gotValues[i]);
+        }
     }
 };
 

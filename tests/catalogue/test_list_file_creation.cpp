@@ -127,6 +127,7 @@ class TestListFileCreation : public QObject {
         std::ofstream(c_ / "lists" / "old.ccf", std::ios::binary)
             << "00001 C:\\cabs\\old.cab\r\nCabinet OLD.CAB\r\nold.txt\t0\r\n";
         reader_->ReadListFile("C:\\lists\\old.ccf", false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QCOMPARE(RowNames(*w_->fileList1), QStringList({"old.txt"}));
         fs::remove(c_ / "lists" / "old.ccf");
     }

@@ -13,6 +13,7 @@
 #include "platform/dos_drives.h"
 #include "support/app_fixture.h"
 #include "support/catalogue_text.h"
+#include "support/job_wait.h"
 #include "ui/main_window.h"
 #include "ui/progress_window.h"
 
@@ -55,7 +56,9 @@ class TestListFileReader : public QObject {
     }
 
     static QByteArray entries(int n) {
-        QByteArray body = QByteArray::number(n).rightJustified(5, '0') + " C:\\DISKS\\BIG.CAB\r\n";
+        // The header keeps five digits of the count; the reader counts the lines itself.
+        QByteArray body = QByteArray::number(std::min(n, 99999)).rightJustified(5, '0') +
+                          " C:\\DISKS\\BIG.CAB\r\n";
         body += "Cabinet BIG.CAB\r\n";
         for (int i = 0; i < n; ++i)
             body += "f" + QByteArray::number(i) + ".txt\t0\r\n";
@@ -90,6 +93,7 @@ private slots:
                                    "Cabinet SET_02.CAB\r\n"
                                    "setup.dll\t1\r\n");
         reader_->ReadListFile(path, false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QCOMPARE(RowNames(*w_->cabinetList), QStringList({"SET_01.CAB", "SET_02.CAB"}));
         QCOMPARE(RowNames(*w_->fileList1), QStringList({"readme.txt", "setup.dll", "setup.inf"}));
         QCOMPARE(RowValues(*w_->fileList1), QList<int>({0, 1, 0}));
@@ -117,6 +121,7 @@ private slots:
                                    "A.txt\t0\r\n"
                                    "a.txt\t1\r\n");  // equal names keep file order
         reader_->ReadListFile(path, false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QCOMPARE(RowNames(*w_->cabinetList), QStringList({"NET_02.CAB"}));
         QCOMPARE(RowNames(*w_->fileList1),
                  QStringList({"A.txt", "a.txt", "b.txt", "My File.TXT", "orphan.txt"}));
@@ -168,6 +173,7 @@ private slots:
         QFETCH(QStringList, cabinets);
         platform::MessageSeamScope seam([](const auto&) { return platform::MessageAnswer::Ok; });
         reader_->ReadListFile(write("ends.caf", bytes), false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QVERIFY(seam.shown().empty());
         QCOMPARE(reader_->CurrentCabinetPath, QString("C:\\X.CAB"));
         QCOMPARE(RowNames(*w_->fileList1), files);
@@ -179,11 +185,13 @@ private slots:
     // file and the line, and the catalogue (its cabinet path too) stays as it was.
     void overlongLineKeepsTheCatalogue() {
         reader_->ReadListFile(write("set.caf", entries(3)), false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         w_->fileList1->setRowSelected(1, true);
         const QString path = write("long.ccf", "00002 C:\\OTHER\\A.CAB\rCabinet A.CAB\ra.txt\t0\r" +
                                                    QByteArray(70000, 'x') + "\t0\rz.txt\t0\r");
         platform::MessageSeamScope seam([](const auto&) { return platform::MessageAnswer::Ok; });
         reader_->ReadListFile(path, false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QCOMPARE(int(seam.shown().size()), 1);
         QCOMPARE(seam.shown()[0].icon, platform::MessageIcon::Stop);
         QCOMPARE(seam.shown()[0].text,
@@ -216,6 +224,7 @@ private slots:
         sel_->SetSelectMode(mode);
         ui::CatalogueListView* list = mode == 2 ? w_->fileList2 : w_->fileList1;
         reader_->ReadListFile(write("set.caf", entries(3)), false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         w_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w_));
         QWidget* focus = focused ? static_cast<QWidget*>(list) : w_->cabinetList;
@@ -236,6 +245,7 @@ private slots:
                 }
             });
         reader_->ReadListFile(write("big.ccf", entries(count)), false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         disconnect(connection);
         QVERIFY(sawHidden);
         QCOMPARE(focusDuring, focused ? static_cast<QWidget*>(nullptr) : focus);
@@ -250,7 +260,9 @@ private slots:
 
     void headerOnly() {
         reader_->ReadListFile(write("set.caf", "00003 C:\\DISKS\\SET_01.CAB\r\n"), false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         reader_->ReadListFile(write("empty.ccf", "00000 C:\\DISKS\\X.CAB\r\n"), false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QVERIFY(w_->fileList1->rows().empty() && w_->cabinetList->rows().empty());
         QCOMPARE(w_->li_files->text(), QString("0 &File(s) in Cabinet:"));
         QCOMPARE(w_->li_cabs->text(), QString("0 &Cabinet(s):"));
@@ -270,11 +282,13 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QByteArray, bytes);
         reader_->ReadListFile(write("set.caf", entries(3)), false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QCOMPARE(w_->fileList1->rows().size(), 3);
         const QString path =
             file == "NONE.CCF" ? "C:\\LISTS\\NONE.CCF" : write(file.toUtf8().constData(), bytes);
         platform::MessageSeamScope seam([](const auto&) { return platform::MessageAnswer::Ok; });
         reader_->ReadListFile(path, false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QCOMPARE(int(seam.shown().size()), 1);
         QVERIFY(seam.shown().front().text.contains(path.toUpper()));
         QCOMPARE(seam.shown().front().icon, platform::MessageIcon::Stop);
@@ -296,6 +310,7 @@ private slots:
         QFETCH(bool, shown);
         ProgressWatch watch(w_);
         reader_->ReadListFile(write("n.ccf", entries(count)), asked);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QCOMPARE(watch.loaded > 0, shown);
         QCOMPARE(w_->fileList1->rows().size(), count);
         QVERIFY(!w_->ProgressWindowLoaded());  // unloaded at the end either way
@@ -318,14 +333,17 @@ private slots:
         QString seen;
         QTimer::singleShot(0, this, [&] { seen = w_->LoadProgressWindow().statusLine()->text(); });
         reader_->ReadListFile(write(file.toUtf8().constData(), entries(2)), true);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QCOMPARE(seen, status);
     }
 
     void abortLeavesEmptyLists() {
         reader_->ReadListFile(write("set.caf", entries(3)), false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QTimer::singleShot(0, this, [this] { w_->LoadProgressWindow().abortButton()->click(); });
         const QString path = write("big.ccf", entries(20000));
         reader_->ReadListFile(path, false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QVERIFY(w_->fileList1->rows().empty());
         QVERIFY(w_->cabinetList->rows().empty());
         QCOMPARE(reader_->CurrentCabinetPath, QString("C:\\DISKS\\BIG.CAB"));
@@ -336,6 +354,7 @@ private slots:
     void fillsTheActiveList() {
         sel_->SetSelectMode(2);
         reader_->ReadListFile(write("one.ccf", entries(4)), false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QCOMPARE(w_->fileList2->rows().size(), 4);
         QVERIFY(w_->fileList1->rows().empty());
         QVERIFY(w_->fileList2->isEnabled());
@@ -346,11 +365,13 @@ private slots:
                                     "00001 C:\\X.CAB\r\nCabinet X.CAB\r\n"
                                     "caf\xe9 \x80.txt\t0\r\n"),
                               false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QCOMPARE(RowNames(*w_->fileList1), QStringList({QString::fromUtf8("café €.txt")}));
         reader_->ReadListFile(write("new.ccf",
                                     "00001 C:\\X.CAB\r\nCabinet X.CAB\r\n"
                                     "Grüße.txt\t0\r\n"),
                               false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QCOMPARE(RowNames(*w_->fileList1), QStringList({QString::fromUtf8("Grüße.txt")}));
         // A byte-order mark before the header.
         reader_->ReadListFile(write("bom.ccf",
@@ -358,6 +379,7 @@ private slots:
                                     "00001 C:\\X.CAB\r\nCabinet X.CAB\r\n"
                                     "a.txt\t0\r\n"),
                               false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QCOMPARE(RowNames(*w_->fileList1), QStringList({"a.txt"}));
         QCOMPARE(reader_->CurrentCabinetPath, QString("C:\\X.CAB"));
     }
@@ -403,6 +425,7 @@ private slots:
         // Highlighted, it is read.
         w_->fileChooser->setFileName("set.caf");
         w_->bt_readdir->click();
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QCOMPARE(int(seam.shown().size()), 1);
         QCOMPARE(RowNames(*w_->cabinetList), QStringList({"SET_01.CAB"}));
     }
@@ -430,8 +453,40 @@ private slots:
         QCOMPARE(w_->fileChooser->fileName(), QString("a_first.ccf"));
         platform::MessageSeamScope seam([](const auto&) { return platform::MessageAnswer::Ok; });
         w_->bt_readdir->click();
+        QVERIFY(testsupport::WaitForJob(*reader_));
         QVERIFY(seam.shown().empty());
         QCOMPARE(RowNames(*w_->cabinetList), QStringList({"FIRST.CAB"}));
+    }
+
+    // A long read goes on from the event loop: the call returns at once, other events are
+    // met between its slices, and its end is told once.
+    void longReadGoesOnBetweenEvents() {
+        const QString path = write("long.ccf", entries(400000));
+        QSignalSpy ended(reader_, &catalogue::ListFileReader::finished);
+        int turnsDuringRead = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, this, [&] { turnsDuringRead += reader_->running(); });
+        reader_->ReadListFile(path, false);
+        QVERIFY(reader_->running());
+        QCOMPARE(w_->fileList1->rows().size(), 0);
+        ticker.start();
+        QVERIFY(testsupport::WaitForJob(*reader_));
+        ticker.stop();
+        QVERIFY(turnsDuringRead > 1);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(w_->fileList1->rows().size(), 400000);
+        QCOMPARE(w_->li_files->text(), QString("400000 &File(s) in Cabinet:"));
+    }
+
+    // The window and its reader destroyed while a read runs (the program ending): nothing of
+    // the read is left to run on.
+    void windowGoneDuringRead() {
+        reader_->ReadListFile(write("long.ccf", entries(90000)), false);
+        QVERIFY(reader_->running());
+        QCoreApplication::processEvents();
+        app_.reset();
+        QTest::qWait(20);
     }
 
     void leadingNumber() {

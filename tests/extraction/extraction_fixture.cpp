@@ -15,6 +15,7 @@
 #include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
 #include "support/app_fixture.h"
+#include "support/job_wait.h"
 #include "ui/main_window.h"
 
 using namespace brimlet;
@@ -104,6 +105,8 @@ void Fixture::load(const CabinetSet& set, const QString& destination) {
     w_->extractDir->setPath("C:\\" + destination);
     w_->show();
     reader_->ReadListFile(QString("C:\\LISTS\\") + listName, false);
+    if (!testsupport::WaitForJob(*reader_))
+        qFatal("the list file was not read in time");
     if (w_->cabinetList->rows().size() != int(set.cabinets.size()))
         qFatal("the list file was not read");
 }

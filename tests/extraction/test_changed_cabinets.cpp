@@ -214,6 +214,7 @@ private slots:
             << "00004 C:\\DISKS\\SET_01.CAB\r\nCabinet set_01.cab\r\nreadme.txt\t0\r\n"
                "ghost.txt\t7\r\nsetup.inf\t0\r\nlost.txt\t-1\r\n";
         f_->reader().ReadListFile("C:\\LISTS\\ghost.caf", false);
+        QVERIFY(testsupport::WaitForJob(f_->reader()));
         QCOMPARE(f_->selection().ActiveFileList().rows().size(), 4);
         std::vector<int> stay;
         for (const QString& name : selected) {

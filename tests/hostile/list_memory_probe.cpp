@@ -23,6 +23,7 @@
 #include "catalogue/list_file_reader.h"
 #include "gui/message_seam.h"
 #include "support/app_fixture.h"
+#include "support/job_wait.h"
 #include "ui/main_window.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
     setup.window().show();
     brimlet::catalogue::ListFileReader& reader = *setup.controller().reader;
     reader.ReadListFile("C:\\LISTS\\SMALL.CCF", false);
+    testsupport::WaitForJob(reader);
     app.processEvents();
 
     brimlet::platform::MessageSeamScope seam(
@@ -111,6 +113,7 @@ int main(int argc, char** argv) {
     if (setrlimit(RLIMIT_AS, &limit) != 0)
         return 3;
     reader.ReadListFile("C:\\LISTS\\BIG.CCF", false);
+    testsupport::WaitForJob(reader);
 
     const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
     setrlimit(RLIMIT_AS, &none);

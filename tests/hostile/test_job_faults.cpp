@@ -340,6 +340,7 @@ private slots:
             << body.toStdString();
         platform::MessageSeamScope messages(answerOk());
         f_->reader().ReadListFile("C:\\LISTS\\ODD.CCF", false);
+        QVERIFY(testsupport::WaitForJob(f_->reader()));
         if (stop.isEmpty()) {
             QVERIFY(messages.shown().empty());
         } else {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/launch.h"
+#include "app/open_file.h"
 #include "app/outside_fixture.h"
 #include "gui/message_seam.h"
 #include "modal_answer.h"
@@ -41,6 +42,9 @@ std::unique_ptr<Started> startOnListFile(int selectMode) {
     request.file = q(s->home.c() / "Lists" / "SAVED.caf");
     s->window = app::Launch(*s->instance, request);
     QCoreApplication::processEvents();  // the start's file is opened from the event loop
+    // and read in slices.
+    if (!s->window || !QTest::qWaitFor([&] { return !app::JobRunning(*s->window); }, 60000))
+        qFatal("the start's list file was not read");
     return s;
 }
 
