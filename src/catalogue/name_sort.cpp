@@ -1,7 +1,11 @@
 #include "catalogue/name_sort.h"
 
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "catalogue/catalogue_rows.h"
 #include "common/ascii.h"
@@ -27,6 +31,23 @@ constexpr std::array<std::uint8_t, 256> kSortByte = makeSortBytes();
 
 constexpr size_t kSmall = 48;  // ranges up to this size are sorted by comparison
 constexpr int kKeyBytes = 8;   // bytes of a name in one radix key
+// Ranges up to this size are sorted to the end in one step, several side by side.
+constexpr size_t kRowsPerWorker = 32768;
+
+// The sort key of a name from byte `depth` on: eight sort bytes, most significant first.
+inline std::uint64_t sortKey(const std::uint8_t* text, const std::uint64_t* offsets,
+                             std::uint32_t row, size_t depth) {
+    const size_t len = size_t(offsets[row + 1] - offsets[row]);
+    const size_t n = depth < len ? std::min<size_t>(len - depth, kKeyBytes) : 0;
+    if (n == 0)
+        return 0;
+    const std::uint8_t* p = text + offsets[row] + depth;
+    std::uint64_t key = 0;
+    for (size_t i = 0; i < n; ++i)
+        key = (key << 8) | kSortByte[p[i]];
+    // A name that ends within the key is padded with zero bytes.
+    return n == size_t(kKeyBytes) ? key : key << (8 * (size_t(kKeyBytes) - n));
+}
 
 }  // namespace
 
@@ -34,9 +55,13 @@ NameSort::NameSort(CatalogueRows& rows)
     : rows_(rows),
       text_(reinterpret_cast<const std::uint8_t*>(rows.text_.data())),
       offsets_(rows.offsets_),
-      order_(rows.order_) {
+      order_(rows.order_),
+      threads_(std::max(1, QThread::idealThreadCount())) {
     if (order_.size() > 1)
-        ranges_.push_back({0, order_.size(), 0});
+        main_.ranges.push_back({0, order_.size(), 0});
+    keys_.resize(order_.size());
+    keysTmp_.resize(order_.size());
+    orderTmp_.resize(order_.size());
 }
 
 bool NameSort::run(int budgetMs) {
@@ -44,7 +69,7 @@ bool NameSort::run(int budgetMs) {
         return true;
     QElapsedTimer clock;
     clock.start();
-    while (radix_.active || !ranges_.empty()) {
+    while (!main_.empty()) {
         step();
         if (budgetMs >= 0 && clock.elapsed() >= budgetMs)
             return false;
@@ -55,19 +80,6 @@ bool NameSort::run(int budgetMs) {
     orderTmp_ = {};
     done_ = true;
     return true;
-}
-
-std::uint64_t NameSort::keyAt(std::uint32_t row, size_t depth) const {
-    const size_t len = length(row);
-    const size_t n = depth < len ? std::min<size_t>(len - depth, kKeyBytes) : 0;
-    if (n == 0)
-        return 0;
-    const std::uint8_t* p = text_ + offsets_[row] + depth;
-    std::uint64_t key = 0;
-    for (size_t i = 0; i < n; ++i)
-        key = (key << 8) | kSortByte[p[i]];
-    // A name that ends within the key is padded with zero bytes.
-    return n == size_t(kKeyBytes) ? key : key << (8 * (size_t(kKeyBytes) - n));
 }
 
 // Every name of the range agrees with the others in its first `depth` sort bytes.
@@ -85,10 +97,53 @@ bool NameSort::lessFrom(std::uint32_t a, std::uint32_t b, size_t depth) const {
 }
 
 void NameSort::step() {
-    if (radix_.active)
-        return pass();
-    const Range range = ranges_.back();
-    ranges_.pop_back();
+    if (main_.radix.active || !sortBatch())
+        step(main_);
+}
+
+bool NameSort::sortBatch() {
+    // A batch is about a few milliseconds of work on every CPU.
+    const size_t batchRows = size_t(threads_) * kRowsPerWorker;
+    std::vector<Range>& ranges = main_.ranges;
+    size_t rows = 0;
+    size_t taken = 0;
+    while (taken < ranges.size()) {
+        const Range& top = ranges[ranges.size() - 1 - taken];
+        const size_t size = top.last - top.first;
+        if (size > kRowsPerWorker || rows + size > batchRows)
+            break;
+        rows += size;
+        ++taken;
+    }
+    if (taken == 0)
+        return false;
+    std::vector<Range> batch(ranges.end() - std::ptrdiff_t(taken), ranges.end());
+    ranges.resize(ranges.size() - taken);
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        Work work;
+        for (size_t i = next++; i < batch.size(); i = next++) {
+            work.ranges.push_back(batch[i]);
+            while (!work.empty())
+                step(work);
+        }
+    };
+    const int helpers = int(std::min<size_t>(size_t(threads_), batch.size())) - 1;
+    std::vector<std::thread> running;
+    running.reserve(size_t(std::max(helpers, 0)));
+    for (int i = 0; i < helpers; ++i)
+        running.emplace_back(worker);
+    worker();
+    for (std::thread& t : running)
+        t.join();
+    return true;
+}
+
+void NameSort::step(Work& work) {
+    if (work.radix.active)
+        return pass(work);
+    const Range range = work.ranges.back();
+    work.ranges.pop_back();
     if (range.last - range.first <= kSmall) {
         std::stable_sort(
             order_.begin() + std::ptrdiff_t(range.first),
@@ -96,50 +151,59 @@ void NameSort::step() {
             [&](std::uint32_t a, std::uint32_t b) { return lessFrom(a, b, range.depth); });
         return;
     }
-    startRange(range);
+    startRange(work, range);
 }
 
-void NameSort::startRange(const Range& range) {
-    if (keys_.empty()) {
-        keys_.resize(order_.size());
-        keysTmp_.resize(order_.size());
-        orderTmp_.resize(order_.size());
-    }
-    radix_ = Radix();
-    radix_.range = range;
-    radix_.active = true;
+void NameSort::startRange(Work& work, const Range& range) {
+    Radix& radix = work.radix;
+    radix.range = range;
+    radix.byte = 0;
+    radix.inTmp = false;
+    radix.active = true;
+    // Counted locally, for the reason pass() copies them.
+    std::array<std::array<size_t, 256>, kKeyBytes> counts{};
+    std::uint64_t* keys = keys_.data();
+    const std::uint32_t* order = order_.data();
+    const std::uint64_t* offsets = offsets_.data();
+    // Two loops: the first only loads the names, scattered in memory, so that many of those
+    // loads are under way at once; counting in the same loop would hold them up.
+    for (size_t i = range.first; i < range.last; ++i)
+        keys[i] = sortKey(text_, offsets, order[i], range.depth);
     for (size_t i = range.first; i < range.last; ++i) {
-        const std::uint64_t k = keyAt(order_[i], range.depth);
-        keys_[i] = k;
+        const std::uint64_t k = keys[i];
         for (int b = 0; b < kKeyBytes; ++b)
-            ++radix_.counts[size_t(b)][(k >> (8 * b)) & 0xFF];
+            ++counts[size_t(b)][(k >> (8 * b)) & 0xFF];
     }
+    radix.counts = counts;
 }
 
 // One pass of the stable LSD radix sort on the next byte whose value differs between rows.
-void NameSort::pass() {
-    const size_t first = radix_.range.first;
-    const size_t n = radix_.range.last - first;
-    while (radix_.byte < kKeyBytes) {
-        std::array<size_t, 256>& count = radix_.counts[size_t(radix_.byte)];
+void NameSort::pass(Work& work) {
+    Radix& radix = work.radix;
+    const size_t first = radix.range.first;
+    const size_t n = radix.range.last - first;
+    while (radix.byte < kKeyBytes) {
+        std::array<size_t, 256>& count = radix.counts[size_t(radix.byte)];
         if (std::find(count.begin(), count.end(), n) == count.end())
             break;
-        ++radix_.byte;  // every key has the same byte here
+        ++radix.byte;  // every key has the same byte here
     }
-    if (radix_.byte == kKeyBytes) {
-        if (radix_.inTmp) {
+    if (radix.byte == kKeyBytes) {
+        if (radix.inTmp) {
             std::memcpy(keys_.data() + first, keysTmp_.data() + first, n * sizeof(std::uint64_t));
             std::memcpy(order_.data() + first, orderTmp_.data() + first, n * sizeof(std::uint32_t));
         }
-        radix_.active = false;
-        return splitRuns(radix_.range);
+        radix.active = false;
+        return splitRuns(work, radix.range);
     }
-    const int b = radix_.byte++;
-    std::uint64_t* keysIn = (radix_.inTmp ? keysTmp_ : keys_).data() + first;
-    std::uint32_t* rowsIn = (radix_.inTmp ? orderTmp_ : order_).data() + first;
-    std::uint64_t* keysOut = (radix_.inTmp ? keys_ : keysTmp_).data() + first;
-    std::uint32_t* rowsOut = (radix_.inTmp ? order_ : orderTmp_).data() + first;
-    std::array<size_t, 256>& count = radix_.counts[size_t(b)];
+    const int b = radix.byte++;
+    std::uint64_t* keysIn = (radix.inTmp ? keysTmp_ : keys_).data() + first;
+    std::uint32_t* rowsIn = (radix.inTmp ? orderTmp_ : order_).data() + first;
+    std::uint64_t* keysOut = (radix.inTmp ? keys_ : keysTmp_).data() + first;
+    std::uint32_t* rowsOut = (radix.inTmp ? order_ : orderTmp_).data() + first;
+    // A local copy: stores through the output pointers could otherwise alias the counts and
+    // make the compiler reload them on every row.
+    std::array<size_t, 256> count = radix.counts[size_t(b)];
     size_t sum = 0;
     for (size_t& c : count) {
         const size_t here = c;
@@ -151,14 +215,15 @@ void NameSort::pass() {
         keysOut[at] = keysIn[i];
         rowsOut[at] = rowsIn[i];
     }
-    radix_.inTmp = !radix_.inTmp;
+    radix.inTmp = !radix.inTmp;
 }
 
 // Runs of equal keys are sorted on the next bytes; later runs are pushed first so that the
 // work goes on from the front.
-void NameSort::splitRuns(const Range& range) {
+void NameSort::splitRuns(Work& work, const Range& range) {
+    std::vector<Range>& ranges = work.ranges;
     const size_t first = range.first, last = range.last, depth = range.depth;
-    const size_t before = ranges_.size();
+    const size_t before = ranges.size();
     for (size_t i = first; i < last;) {
         size_t j = i + 1;
         while (j < last && keys_[j] == keys_[i])
@@ -181,11 +246,11 @@ void NameSort::splitRuns(const Range& range) {
             while (rest < j && ends(order_[rest]))
                 ++rest;
             if (j - rest > 1)
-                ranges_.push_back({rest, j, end});
+                ranges.push_back({rest, j, end});
         }
         i = j;
     }
-    std::reverse(ranges_.begin() + std::ptrdiff_t(before), ranges_.end());
+    std::reverse(ranges.begin() + std::ptrdiff_t(before), ranges.end());
 }
 
 }  // namespace brimlet::catalogue

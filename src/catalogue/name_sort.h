@@ -44,17 +44,30 @@ private:
         bool active = false;  // keys counted, passes under way
         std::array<std::array<size_t, 256>, 8> counts{};
     };
+    // The ranges still to sort and the radix sort under way: the main thread's, and one for
+    // each worker thread that sorts a batch of ranges of its own to the end. The ranges of
+    // different workers never overlap, so they share the buffers.
+    struct Work {
+        std::vector<Range> ranges;
+        Radix radix;
+        bool empty() const { return !radix.active && ranges.empty(); }
+    };
 
     size_t length(std::uint32_t row) const { return size_t(offsets_[row + 1] - offsets_[row]); }
-    std::uint64_t keyAt(std::uint32_t row, size_t depth) const;
     bool lessFrom(std::uint32_t a, std::uint32_t b, size_t depth) const;
 
     // One bounded piece of work: a small range sorted, a large one's keys counted, one byte
-    // pass, or a sorted range's runs of equal keys handed on.
+    // pass, or a sorted range's runs of equal keys handed on; or a batch of ranges sorted
+    // to the end on all CPUs.
     void step();
-    void startRange(const Range& range);
-    void pass();
-    void splitRuns(const Range& range);
+    // The same within one worker's work.
+    void step(Work& work);
+    void startRange(Work& work, const Range& range);
+    void pass(Work& work);
+    void splitRuns(Work& work, const Range& range);
+    // Ranges from the top of the main stack, small enough to be sorted to the end in one
+    // step, sorted side by side; false when the top range is too large for that.
+    bool sortBatch();
 
     CatalogueRows& rows_;
     const std::uint8_t* text_;
@@ -62,8 +75,8 @@ private:
     std::vector<std::uint32_t> order_;
     std::vector<std::uint64_t> keys_, keysTmp_;
     std::vector<std::uint32_t> orderTmp_;
-    std::vector<Range> ranges_;
-    Radix radix_;
+    Work main_;
+    int threads_;
     bool done_ = false;
 };
 

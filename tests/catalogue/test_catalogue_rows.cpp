@@ -130,6 +130,8 @@ private slots:
         QTest::newRow("long names") << 2 << 5000 << 40;
         QTest::newRow("few rows") << 3 << 40 << 20;
         QTest::newRow("one prefix") << 4 << 20000 << 30;
+        // Enough rows that the runs after the first pass are sorted side by side.
+        QTest::newRow("many rows, few prefixes") << 5 << 300000 << 10;
     }
     void sortOrderOfRandomNames() {
         QFETCH(int, seed);
@@ -151,7 +153,9 @@ private slots:
                                       chars({0xFFFD})};
         QStringList names;
         for (int i = 0; i < count; ++i) {
-            QString name = seed == 4 ? QString("Program Files\\Common\\") : QString();
+            QString name = seed == 4   ? QString("Program Files\\Common\\")
+                           : seed == 5 ? QString("dir%1\\").arg(rng() % 8)
+                                       : QString();
             const int length = int(rng() % unsigned(longest + 1));
             for (int k = 0; k < length; ++k)
                 name += alphabet[int(rng() % unsigned(alphabet.size()))];
