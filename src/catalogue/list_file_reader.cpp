@@ -41,12 +41,9 @@ ListFileReader::ListFileReader(jobs::JobControl& jobs, jobs::JobWindow& window,
     connect(&slices_, &QTimer::timeout, this, &ListFileReader::slice);
 }
 
-// The catalogue as it was before a read, put back when the read runs out of memory.
+// What a read changes before its end, put back when it runs out of memory.
 struct ListFileReader::Previous {
     QString cabinetPath;
-    CatalogueRows files;
-    CatalogueRows cabinets;
-    bool taken = false;   // the rows are here, the lists empty
     bool hidden = false;  // the file list is hidden for the read
 };
 
@@ -64,6 +61,7 @@ struct ListFileReader::Read {
     CatalogueRows cabinets;
     Previous previous;
     std::optional<ListFileBodyParser> parser;
+    NameSort::Room sortRoom;
     std::optional<NameSort> sort;
     qint64 lastStep = 0;
 };
@@ -185,10 +183,11 @@ bool ListFileReader::begin(const std::function<QByteArray()>& bytes) {
         header = QString::fromUtf8(headerBytes);
         bodyStart = split.position();
         if (header.size() >= 7 && header[5] == u' ' && header[0].isDigit()) {
-            // The rows' room is taken first, so that a file too large for the memory left
-            // changes nothing. The header's count is not to be trusted (it keeps five
-            // digits): the lines are counted.
+            // The rows' room and the sort's are taken first, so that a file too large for
+            // the memory left changes nothing. The header's count is not to be trusted (it
+            // keeps five digits): the lines are counted.
             read.files.reserve(read.lines, read.text.size() - bodyStart);
+            read.sortRoom = NameSort::Room(read.lines);
         }
     } catch (const std::bad_alloc&) {
         restore();
@@ -207,10 +206,11 @@ bool ListFileReader::begin(const std::function<QByteArray()>& bytes) {
     if (read.showProgress)
         prepareProgress(*read.job, read.path);
 
-    // The lists are emptied for the read; their rows are kept aside until it has succeeded.
+    // The lists are emptied for the read. Their rows go now: all the read's room is taken,
+    // and the pages of the new rows are touched only once the old ones are given back.
     catalogue_.setFileListShown(false);
     read.previous.hidden = true;
-    takeCatalogue(read.previous);
+    clearCatalogue();
 
     read.parser.emplace(QByteArrayView(read.text), bodyStart, read.files, read.cabinets);
     read.sliced = true;
@@ -256,7 +256,7 @@ bool ListFileReader::work() {
             return false;
         read.parser.reset();
         read.text = QByteArray();  // the rows hold the names now
-        read.sort.emplace(read.files);
+        read.sort.emplace(read.files, std::move(read.sortRoom));
         return false;  // the sort begins in the next slice, once the events have had their turn
     }
     if (!read.sort->run(kSliceMs))
@@ -279,7 +279,7 @@ void ListFileReader::install() {
 
 void ListFileReader::restore() {
     Read& read = *read_;
-    // The new rows go; the old ones come back.
+    // The new rows go.
     read.sort.reset();
     read.parser.reset();
     read.text = QByteArray();
@@ -287,11 +287,6 @@ void ListFileReader::restore() {
     read.cabinets.clear();
     Previous& previous = read.previous;
     CurrentCabinetPath = previous.cabinetPath;
-    if (previous.taken) {
-        replaceRows(catalogue_.fileCatalogue(), std::move(previous.files));
-        replaceRows(catalogue_.cabinetCatalogue(), std::move(previous.cabinets));
-        previous.taken = false;
-    }
     if (previous.hidden)
         catalogue_.setFileListShown(true);
     previous.hidden = false;
@@ -323,20 +318,6 @@ void ListFileReader::prepareProgress(jobs::JobScope& job, const QString& path) {
     if (ending == "CAF")
         status = "Reading List File " + platform::UpperCase(path) + " and chained";
     progress.prepare(status, std::nullopt);
-}
-
-void ListFileReader::takeCatalogue(Previous& previous) {
-    CatalogueModel& files = catalogue_.fileCatalogue();
-    CatalogueModel& cabinets = catalogue_.cabinetCatalogue();
-    files.beginBulkChange();
-    previous.files = std::move(files.rows());
-    files.rows().clear();
-    files.endBulkChange();
-    cabinets.beginBulkChange();
-    previous.cabinets = std::move(cabinets.rows());
-    cabinets.rows().clear();
-    cabinets.endBulkChange();
-    previous.taken = true;
 }
 
 }  // namespace brimlet::catalogue

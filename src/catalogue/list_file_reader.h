@@ -81,15 +81,14 @@ private:
     // One slice's work; true when the read is complete or given up.
     bool work();
     void install();
-    // The memory ran out: the old catalogue back, the user told.
+    // The memory ran out: what the read changed put back, the user told. Before the read
+    // has begun that is all of it; later the lists stay empty.
     void restore();
     void end();
     // The cabinet choosers onto the folder of CurrentCabinetPath, when it exists.
     void followCabinetFolder();
     // The progress window for the read, its status line by the list file's extension.
     void prepareProgress(jobs::JobScope& job, const QString& path);
-    // Empties both lists, their rows moved into `previous`.
-    void takeCatalogue(Previous& previous);
 
     jobs::JobControl& jobs_;
     jobs::JobWindow& window_;

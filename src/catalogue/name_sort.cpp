@@ -1,5 +1,6 @@
 #include "catalogue/name_sort.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -51,17 +52,30 @@ inline std::uint64_t sortKey(const std::uint8_t* text, const std::uint64_t* offs
 
 }  // namespace
 
-NameSort::NameSort(CatalogueRows& rows)
+NameSort::Room::Room(qsizetype rows) {
+    const size_t n = size_t(std::max<qsizetype>(rows, 0));
+    order_.reserve(n);
+    orderTmp_.reserve(n);
+    keys_.reserve(n);
+    keysTmp_.reserve(n);
+}
+
+NameSort::NameSort(CatalogueRows& rows, Room room)
     : rows_(rows),
       text_(reinterpret_cast<const std::uint8_t*>(rows.text_.data())),
       offsets_(rows.offsets_),
-      order_(rows.order_),
+      order_(std::move(room.order_)),
+      keys_(std::move(room.keys_)),
+      keysTmp_(std::move(room.keysTmp_)),
+      orderTmp_(std::move(room.orderTmp_)),
       threads_(std::max(1, QThread::idealThreadCount())) {
-    if (order_.size() > 1)
-        main_.ranges.push_back({0, order_.size(), 0});
+    // Within the room's capacity when it was made for these rows: nothing is allocated.
+    order_.assign(rows.order_.begin(), rows.order_.end());
     keys_.resize(order_.size());
     keysTmp_.resize(order_.size());
     orderTmp_.resize(order_.size());
+    if (order_.size() > 1)
+        main_.ranges.push_back({0, order_.size(), 0});
 }
 
 bool NameSort::run(int budgetMs) {

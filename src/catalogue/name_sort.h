@@ -3,7 +3,7 @@
 // Sorting catalogue rows by name without regard to case, in steps: a sort of a million rows
 // takes longer than one turn of the event loop may, so it runs on from where it stopped.
 
-#include <QElapsedTimer>
+#include <QtGlobal>
 
 #include <array>
 #include <cstdint>
@@ -25,7 +25,21 @@ class CatalogueRows;
 // rows as they were.
 class NameSort {
 public:
-    explicit NameSort(CatalogueRows& rows);
+    // The sort's working memory for a number of rows: taken (address space) up front, so
+    // that a sort too large for the memory left is found before anything is changed, and
+    // touched only when the sort begins.
+    class Room {
+    public:
+        Room() = default;
+        explicit Room(qsizetype rows);
+
+    private:
+        friend class NameSort;
+        std::vector<std::uint32_t> order_, orderTmp_;
+        std::vector<std::uint64_t> keys_, keysTmp_;
+    };
+
+    explicit NameSort(CatalogueRows& rows, Room room = Room());
 
     // Sorts on for about `budgetMs` milliseconds, or to the end when it is negative. True
     // once the sort is complete and the rows are in their new order.
