@@ -37,6 +37,7 @@
 #include "helpers/process_values.h"
 #include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
+#include "platform/memory_use.h"
 #include "ui/accessibility.h"
 #include "ui/file_chooser.h"
 #include "ui/main_window.h"
@@ -148,6 +149,7 @@ struct Program {
     std::unique_ptr<platform::MessageSeamScope> seam;
 
     Program() {
+        platform::GiveLargeBlocksBack();  // as the program's start does
         const std::string drives = "C=" + dir.path().toStdString();
         qputenv("BRIMLET_DRIVES", QByteArray::fromStdString(drives));
         qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toLocal8Bit());

@@ -15,6 +15,7 @@
 #include "gui/screen_pointer.h"
 #include "helpers/process_values.h"
 #include "helpers/title_text.h"
+#include "platform/memory_use.h"
 #include "platform/single_instance.h"
 #include "ui/accessibility.h"
 #include "ui/main_window.h"
@@ -105,6 +106,7 @@ std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
 }
 
 int RunBrimlet(int argc, char** argv) {
+    platform::GiveLargeBlocksBack();
     QStringList given;
     for (int i = 1; i < argc; ++i)
         given << QFile::decodeName(argv[i]);
