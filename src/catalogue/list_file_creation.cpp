@@ -8,7 +8,6 @@
 #include "catalogue/command_line_check.h"
 #include "catalogue/list_file_reader.h"
 #include "catalogue/listing_converter.h"
-#include "gui/screen_pointer.h"
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
@@ -17,6 +16,7 @@
 #include "platform/command_line.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
+#include "platform/screen_pointer.h"
 
 namespace brimlet::catalogue {
 

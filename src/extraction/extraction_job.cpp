@@ -11,7 +11,6 @@
 #include "extraction/file_selection.h"
 #include "extraction/list_operations.h"
 #include "extraction/selection_window.h"
-#include "gui/screen_pointer.h"
 #include "gui/win_exec.h"
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
@@ -21,6 +20,7 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
 #include "platform/program_resolution.h"
+#include "platform/screen_pointer.h"
 
 namespace brimlet::extraction {
 

@@ -5,14 +5,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "gui/message_seam.h"
-#include "gui/screen_pointer.h"
 #include "gui/win_exec.h"
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
+#include "platform/screen_pointer.h"
 
 namespace brimlet::jobs {
 
