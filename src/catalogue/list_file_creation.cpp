@@ -75,7 +75,7 @@ ListFileCreator::ListFileCreator(jobs::JobControl& jobs, jobs::JobWindow& window
       reader_(reader),
       readerAlive_(&reader),
       request_(std::move(request)),
-      run_(new jobs::CommandRun(this)) {
+      run_(new jobs::CommandRun(window.programStarter(), this)) {
     connect(run_, &jobs::CommandRun::finished, this, &ListFileCreator::listingEnded);
     connect(&reader_, &ListFileReader::finished, this, &ListFileCreator::readEnded);
     slices_.setInterval(0);
