@@ -25,7 +25,7 @@ mapfile -t sources < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tools/*.cpp' 'tool
 # before it in this list; brimlet-extract (tools/) shares the drive map and platform/ headers
 # only, and the libraries in lib/ use no layer. Every layer includes from the one root src/,
 # so the compiler would take an include of a layer above: this check is the wall.
-layers=(platform gui helpers jobs catalogue extraction ui app)
+layers=(platform helpers jobs catalogue extraction gui ui app)
 walls=$(printf '%s\n' "${sources[@]}" | xargs awk -v order="${layers[*]}" '
     BEGIN { n = split(order, names, " "); for (i = 1; i <= n; i++) rank[names[i]] = i }
     /^[ \t]*#[ \t]*include[ \t]*["<]/ {
