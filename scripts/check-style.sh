@@ -4,12 +4,16 @@
 #                 below it only (the order is written once, below), tools/ of platform/
 #                 only, lib/ of no layer, and no include anywhere climbs out of its folder
 #                 with "../";
+#   link walls    the libraries of platform (its Qt Core part), helpers, jobs, catalogue and
+#                 extraction link, directly or through the project's libraries they link,
+#                 Qt Core as their only Qt module and neither gui, ui nor app (the CMake
+#                 link graph of BUILD, PUBLIC and PRIVATE alike);
 #   clang-format  every C++ file under src/, tools/, lib/, tests/, bench/ and examples/ is
 #                 as the root .clang-format formats it;
 #   clang-tidy    the checks of the root .clang-tidy (bugprone-*, performance-*) find nothing
 #                 in src/, lib/ and tools/ (needs BUILD/compile_commands.json).
-# Usage: scripts/check-style.sh [BUILD]   (default: build). Exit status 1 when anything is
-# found; what was found is printed.
+# Usage: scripts/check-style.sh [BUILD]   (default: build, a configured build tree). Exit
+# status 1 when anything is found; what was found is printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -21,7 +25,7 @@ mapfile -t sources < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tools/*.cpp' 'tool
 # before it in this list; brimlet-extract (tools/) shares the drive map and platform/ headers
 # only, and the libraries in lib/ use no layer. Every layer includes from the one root src/,
 # so the compiler would take an include of a layer above: this check is the wall.
-layers=(platform gui helpers jobs catalogue extraction ui app)
+layers=(platform helpers jobs catalogue extraction gui ui app)
 walls=$(printf '%s\n' "${sources[@]}" | xargs awk -v order="${layers[*]}" '
     BEGIN { n = split(order, names, " "); for (i = 1; i <= n; i++) rank[names[i]] = i }
     /^[ \t]*#[ \t]*include[ \t]*["<]/ {
@@ -49,6 +53,62 @@ if [ -n "$walls" ]; then
     status=1
 fi
 
+# The layers below gui on Qt Core only: the link graph CMake writes for the build tree, walked
+# from their libraries through the project's own libraries (Qt's libraries are not walked:
+# what Qt Core links is Qt's). Every library named must be in the graph, or the walk would
+# find nothing for a renamed one.
+core_only=(brimlet_platform brimlet_helpers brimlet_jobs brimlet_catalogue brimlet_extraction)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    echo "link walls: $build is no configured build tree (cmake -S . -B $build)"
+    exit 1
+fi
+graph=$(mktemp -d)
+trap 'rm -rf "$graph"' EXIT
+cmake --graphviz="$graph/links.dot" "$build" >/dev/null
+links=$(awk -v roots="${core_only[*]}" '
+    /^ *"node[0-9]+" \[ label = / {
+        match($0, /label = "[^"]*"/)
+        name[$1] = substr($0, RSTART + 9, RLENGTH - 10)
+        id[name[$1]] = $1
+    }
+    / -> / { edges[$1] = edges[$1] " " $3 }
+    END {
+        n = split(roots, start, " ")
+        for (i = 1; i <= n; i++) {
+            if (!(start[i] in id)) {
+                print start[i] ": not in the link graph"
+                continue
+            }
+            # A walk of its own for each library, so that each names what it reaches.
+            delete via
+            tail = 0
+            queue[++tail] = id[start[i]]
+            via[id[start[i]]] = start[i]
+            for (head = 1; head <= tail; head++) {
+                node = queue[head]
+                if (name[node] ~ /^Qt6::/)
+                    continue
+                m = split(edges[node], targets, " ")
+                for (j = 1; j <= m; j++) {
+                    to = targets[j]
+                    if (to in via)
+                        continue
+                    via[to] = via[node] " -> " name[to]
+                    queue[++tail] = to
+                    if (name[to] ~ /^brimlet_(gui|ui|app)$/ ||
+                        (name[to] ~ /^Qt6::/ && name[to] != "Qt6::Core"))
+                        print via[to]
+                }
+            }
+        }
+    }' "$graph/links.dot")
+if [ -n "$links" ]; then
+    echo "$links"
+    echo "link walls: the links above reach widgets, another Qt module than Core or a layer"
+    echo "of widgets from a layer below gui (${core_only[*]})"
+    status=1
+fi
+
 if ! clang-format --dry-run --Werror "${sources[@]}"; then
     echo "clang-format: the files above differ from their formatted form (clang-format -i FILE)"
     status=1
@@ -65,7 +125,7 @@ fi
 mapfile -t units < <(git ls-files -- 'src/*.cpp' 'lib/*.cpp' 'tools/*.cpp')
 report=$(mktemp)
 errors=$(mktemp)
-trap 'rm -f "$report" "$errors"' EXIT
+trap 'rm -rf "$graph" "$report" "$errors"' EXIT
 # clang-tidy's status is not 0 for findings (they are errors) and for a failure to run; only
 # the report tells them apart. A run that failed without a finding fails the check too.
 tidy_status=0
@@ -81,5 +141,5 @@ elif [ "$tidy_status" != 0 ]; then
     echo "clang-tidy: failed to run (status $tidy_status) without reporting a finding"
     status=1
 fi
-[ $status = 0 ] && echo "style: layer walls kept, clang-format and clang-tidy clean (${#sources[@]} files formatted, ${#units[@]} units checked)"
+[ $status = 0 ] && echo "style: layer and link walls kept, clang-format and clang-tidy clean (${#sources[@]} files formatted, ${#units[@]} units checked)"
 exit $status

@@ -34,6 +34,7 @@
 #include "catalogue/list_file_reader.h"
 #include "extraction/file_selection.h"
 #include "gui/message_seam.h"
+#include "gui/widget_services.h"
 #include "helpers/process_values.h"
 #include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
@@ -338,6 +339,7 @@ int cabBench(int files, int runs) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    platform::InstallWidgetServices();  // as the program's launch does
     const std::string what = argc > 1 ? argv[1] : "list";
     auto arg = [&](int i, int fallback) { return argc > i ? std::atoi(argv[i]) : fallback; };
     if (what == "list")

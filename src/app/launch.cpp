@@ -12,10 +12,11 @@
 #include "app/main_window_life.h"
 #include "app/open_file.h"
 #include "app/start_arguments.h"
-#include "gui/screen_pointer.h"
+#include "gui/widget_services.h"
 #include "helpers/process_values.h"
 #include "helpers/title_text.h"
 #include "platform/memory_use.h"
+#include "platform/screen_pointer.h"
 #include "platform/single_instance.h"
 #include "ui/accessibility.h"
 #include "ui/main_window.h"
@@ -66,6 +67,8 @@ private:
 
 std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
                                        const platform::StartRequest& request) {
+    // The message boxes and the pointer of every layer are the widgets' from here on.
+    platform::InstallWidgetServices();
     ProcessValues& process = Process();
     // AppTitle is the program's title as the desktop shows it: the main window's caption
     // (RefreshTitle). It is not made Qt's application display name, which Qt's X11 and

@@ -5,6 +5,7 @@
 #include "catalogue/list_file_reader.h"
 #include "extraction/extraction_job.h"
 #include "extraction/file_selection.h"
+#include "gui/win_exec.h"
 #include "jobs/job_scope.h"
 #include "ui/main_window.h"
 #include "ui/main_window_behaviour.h"
@@ -46,7 +47,8 @@ void wireSelection(ui::MainWindow& w, extraction::FileSelection* selection) {
 MainController::MainController(ui::MainWindow& w)
     : window(w),
       jobs(new jobs::JobControl(&w)),
-      ports(new ui::WindowPorts(w)),
+      // WinExec's starter: every outside program of the jobs runs as WinExec ran it.
+      ports(new ui::WindowPorts(w, platform::WinExecStarter())),
       selection(new extraction::FileSelection(*ports, &w)),
       reader(new catalogue::ListFileReader(*jobs, *ports, *ports, &w)),
       creator(new catalogue::ListFileCreator(

@@ -1,8 +1,8 @@
 #include "catalogue/command_line_check.h"
 
-#include "gui/screen_pointer.h"
 #include "helpers/messages.h"
 #include "platform/command_line.h"
+#include "platform/screen_pointer.h"
 
 namespace brimlet::catalogue {
 

@@ -8,7 +8,6 @@
 #include "catalogue/command_line_check.h"
 #include "catalogue/list_file_reader.h"
 #include "catalogue/listing_converter.h"
-#include "gui/screen_pointer.h"
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
@@ -17,6 +16,7 @@
 #include "platform/command_line.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
+#include "platform/screen_pointer.h"
 
 namespace brimlet::catalogue {
 
@@ -75,7 +75,7 @@ ListFileCreator::ListFileCreator(jobs::JobControl& jobs, jobs::JobWindow& window
       reader_(reader),
       readerAlive_(&reader),
       request_(std::move(request)),
-      run_(new jobs::CommandRun(this)) {
+      run_(new jobs::CommandRun(window.programStarter(), this)) {
     connect(run_, &jobs::CommandRun::finished, this, &ListFileCreator::listingEnded);
     connect(&reader_, &ListFileReader::finished, this, &ListFileCreator::readEnded);
     slices_.setInterval(0);

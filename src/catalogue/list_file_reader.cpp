@@ -12,13 +12,13 @@
 #include "catalogue/catalogue_window.h"
 #include "catalogue/list_file_text.h"
 #include "catalogue/name_sort.h"
-#include "gui/screen_pointer.h"
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
 #include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
+#include "platform/screen_pointer.h"
 
 namespace brimlet::catalogue {
 

@@ -11,8 +11,6 @@
 #include "extraction/file_selection.h"
 #include "extraction/list_operations.h"
 #include "extraction/selection_window.h"
-#include "gui/screen_pointer.h"
-#include "gui/win_exec.h"
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
@@ -21,6 +19,8 @@
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
 #include "platform/program_resolution.h"
+#include "platform/program_starter.h"
+#include "platform/screen_pointer.h"
 
 namespace brimlet::extraction {
 
@@ -78,7 +78,7 @@ ExtractionJob::ExtractionJob(jobs::JobControl& jobs, jobs::JobWindow& window,
       selection_(selection),
       reader_(reader),
       request_(std::move(request)),
-      run_(new jobs::CommandRun(this)) {
+      run_(new jobs::CommandRun(window.programStarter(), this)) {
     connect(run_, &jobs::CommandRun::finished, this, &ExtractionJob::commandEnded);
 }
 

@@ -7,8 +7,8 @@
 #include "catalogue/catalogue_model.h"
 #include "extraction/list_operations.h"
 #include "extraction/selection_window.h"
-#include "gui/screen_pointer.h"
 #include "helpers/messages.h"
+#include "platform/screen_pointer.h"
 
 using brimlet::platform::SetScreenPointer;
 

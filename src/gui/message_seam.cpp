@@ -39,10 +39,6 @@ MessageAnswer showBox(QWidget* parent, const MessageRequest& request) {
 // window it owns finds it through its owners).
 constexpr char kEndedProperty[] = "brimlet.modalWindowsEnded";
 
-MessageAnswer escapeAnswer(const MessageRequest& request) {
-    return request.buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
-}
-
 }  // namespace
 
 void EndModalWindows(QWidget* mainWindow) {
@@ -74,9 +70,9 @@ int BeepCount() {
     return beepCount.load();
 }
 
-MessageAnswer ShowMessage(QWidget* parent, const MessageRequest& request) {
+MessageAnswer WidgetMessageBoxes::show(QWidget* parent, const MessageRequest& request) {
     if (ModalWindowsEnded(parent))
-        return escapeAnswer(request);
+        return EscapeAnswer(request);
     Beep();
     if (MessageSeamScope* scope = currentScope) {
         scope->shown_.push_back(request);

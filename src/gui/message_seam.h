@@ -1,36 +1,31 @@
 #pragma once
 
-// The one way the program shows a message box or asks for a confirmation. Tests answer the
-// boxes through a MessageSeamScope instead of a person.
-
-#include <QString>
+// The message boxes over Qt Widgets: the one way the program shows a message box or asks
+// for a confirmation (every layer asks through ShowMessage, platform/message_box.h). Tests
+// answer the boxes through a MessageSeamScope instead of a person.
 
 #include <functional>
 #include <vector>
 
+#include "platform/message_box.h"
+
 class QWidget;
 
 namespace brimlet::platform {
-
-enum class MessageIcon { Stop, Question };
-enum class MessageButtons { Ok, OkCancel };
-enum class MessageAnswer { Ok, Cancel };
-
-struct MessageRequest {
-    QString title;
-    QString text;  // CR LF (or LF) breaks lines
-    MessageIcon icon = MessageIcon::Stop;
-    MessageButtons buttons = MessageButtons::Ok;
-};
 
 // The warning beep.
 void Beep();
 // How many times Beep has sounded in this process.
 int BeepCount();
 
-// Beeps, then shows a modal box: the Stop icon as a critical box, OK or OK and Cancel, OK
-// the default. Esc and closing the box answer Cancel (OK when OK is the only button).
-MessageAnswer ShowMessage(QWidget* parent, const MessageRequest& request);
+// The message boxes over Qt Widgets, the service that ShowMessage (platform/message_box.h)
+// uses once installed (gui/widget_services.h). It beeps, then shows a modal box: the Stop
+// icon as a critical box, OK or OK and Cancel, OK the default. Esc and closing the box
+// answer Cancel (OK when OK is the only button).
+class WidgetMessageBoxes : public MessageBoxService {
+public:
+    MessageAnswer show(QWidget* owner, const MessageRequest& request) override;
+};
 
 // The end of the program over its main window: the boxes open over it or over a window it
 // owns are answered at once as Esc answers them (Cancel, or OK where OK is the only button),
@@ -39,8 +34,9 @@ void EndModalWindows(QWidget* mainWindow);
 // True once EndModalWindows has run for the main window that `widget` is or belongs to.
 bool ModalWindowsEnded(const QWidget* widget);
 
-// While it lives, ShowMessage still beeps but hands every request to `answer` instead of
-// showing a box, and records it. Scopes nest: the previous one is in force again after.
+// While it lives, the boxes over widgets still beep, but every request is handed to
+// `answer` instead of showing a box, and recorded. Scopes nest: the previous one is in force again
+// after.
 class MessageSeamScope {
 public:
     using Answer = std::function<MessageAnswer(const MessageRequest&)>;
@@ -56,7 +52,7 @@ public:
     int beeps() const { return BeepCount() - beepsBefore_; }
 
 private:
-    friend MessageAnswer ShowMessage(QWidget*, const MessageRequest&);
+    friend class WidgetMessageBoxes;
 
     Answer answer_;
     std::vector<MessageRequest> shown_;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/batch_interpreter.h"
+#include "platform/program_starter.h"
 
 class QProcess;
 class QWidget;
@@ -26,23 +27,6 @@ class QWidget;
 namespace brimlet::platform {
 
 class ConsoleWindow;
-
-enum class ProgramEnding {
-    Running,
-    Exited,         // ended by itself; exitStatus holds its status
-    Crashed,        // ended by a signal
-    FailedToStart,  // a batch line could not be run
-};
-
-struct ProgramOutcome {
-    ProgramEnding ending = ProgramEnding::Running;
-    int exitStatus = 0;
-    QString errorText;       // Crashed and FailedToStart: what went wrong
-    QStringList errorLines;  // the last lines of the error output, oldest first
-    // The lines of the standard output that was not redirected into a file, in order (the
-    // cabinet tool's "Extracting NAME" and "Extracted NAME" lines).
-    QStringList outputLines;
-};
 
 class ProgramRun : public QObject {
     Q_OBJECT

@@ -5,7 +5,7 @@
 
 namespace brimlet::platform {
 
-void SetScreenPointer(int code) {
+void OverrideCursorPointer::set(int code) {
     if (code == kPointerHourglass) {
         if (QGuiApplication::overrideCursor()) {
             QGuiApplication::changeOverrideCursor(Qt::WaitCursor);
@@ -13,14 +13,13 @@ void SetScreenPointer(int code) {
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         }
     } else if (code == kPointerNormal) {
-        // Overrides set by anything else (Qt's own included) go too: normal means normal.
         while (QGuiApplication::overrideCursor())
             QGuiApplication::restoreOverrideCursor();
     }
 }
 
-int ScreenPointer() {
-    return QGuiApplication::overrideCursor() ? kPointerHourglass : 0;
+int OverrideCursorPointer::current() const {
+    return QGuiApplication::overrideCursor() ? kPointerHourglass : kPointerNormal;
 }
 
 }  // namespace brimlet::platform

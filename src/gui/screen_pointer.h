@@ -1,18 +1,19 @@
 #pragma once
 
-// The screen-wide mouse pointer: an application-wide override cursor that never stacks.
+// The screen-wide mouse pointer over Qt: an application-wide override cursor that never
+// stacks. The service that SetScreenPointer (platform/screen_pointer.h) uses once installed
+// (gui/widget_services.h).
+
+#include "platform/screen_pointer.h"
 
 namespace brimlet::platform {
 
-inline constexpr int kPointerNormal = 0;
-inline constexpr int kPointerHourglass = 11;
-
-// 11: the hourglass over every window of the program (an override already in place is
-// changed, not stacked); 0: back to normal, every override removed. Other codes are
-// ignored.
-void SetScreenPointer(int code);
-
-// 11 while an override cursor is in place, else 0.
-int ScreenPointer();
+class OverrideCursorPointer : public ScreenPointerService {
+public:
+    // Overrides set by anything else (Qt's own included) go too on kPointerNormal: normal
+    // means normal.
+    void set(int code) override;
+    int current() const override;
+};
 
 }  // namespace brimlet::platform

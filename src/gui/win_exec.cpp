@@ -143,4 +143,34 @@ void ReleaseModule(int handle) {
     ModuleTable::instance()->release(handle);
 }
 
+namespace {
+
+class WinExecPrograms : public ProgramStarter {
+public:
+    ExecStart start(const QString& commandLine, int show, QWidget* owner) override {
+        return StartProgram(commandLine, show, owner);
+    }
+    bool notifyEnd(int handle, QObject* context, std::function<void()> ended) override {
+        ProgramRun* run = ModuleRun(handle);
+        if (!run || !run->running())
+            return false;
+        // Queued: the caller goes on from the event loop, not from inside the process's
+        // signal.
+        QObject::connect(
+            run, &ProgramRun::ended, context, std::move(ended),
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+        return true;
+    }
+    ProgramOutcome outcome(int handle) override { return ModuleOutcome(handle); }
+    void release(int handle) override { ReleaseModule(handle); }
+};
+
+}  // namespace
+
+ProgramStarter& WinExecStarter() {
+    // Stateless: one for the process, shared by every job.
+    static WinExecPrograms programs;
+    return programs;
+}
+
 }  // namespace brimlet::platform

@@ -19,9 +19,6 @@ class QWidget;
 
 namespace brimlet::platform {
 
-inline constexpr int kShowHidden = 0;
-inline constexpr int kShowNormal = 1;
-
 // Starts the command. The result is a handle of 32 or more, or an error code below 32 when
 // the program cannot be started (program_resolution.h names the codes). A command line that
 // holds a carriage return, a line feed or a NUL is never run (code 2; CommandLineFault in
@@ -31,10 +28,6 @@ inline constexpr int kShowNormal = 1;
 int WinExec(const QString& commandLine, int show, QWidget* owner = nullptr);
 
 // WinExec that also says, when the program cannot be started, why (naming the program).
-struct ExecStart {
-    int handle = 0;  // as WinExec's result
-    QString error;   // empty when started
-};
 ExecStart StartProgram(const QString& commandLine, int show, QWidget* owner = nullptr);
 
 // 1 while the started program runs, 0 once it has ended (and for an unknown handle).
@@ -53,5 +46,9 @@ ProgramRun* ModuleRun(int handle);
 
 // Forgets the handle once its program has ended (at once if it has).
 void ReleaseModule(int handle);
+
+// The functions above as the service that jobs are handed (platform/program_starter.h). It
+// holds nothing of its own: the handles are the process's, as above.
+ProgramStarter& WinExecStarter();
 
 }  // namespace brimlet::platform

@@ -1,8 +1,8 @@
 #include "helpers/messages.h"
 
-#include "gui/message_seam.h"
 #include "helpers/process_values.h"
 #include "platform/dos_text.h"
+#include "platform/message_box.h"
 
 namespace brimlet::helpers {
 

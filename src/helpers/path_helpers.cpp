@@ -1,6 +1,5 @@
 #include "helpers/path_helpers.h"
 
-#include "gui/message_seam.h"
 #include "helpers/messages.h"
 #include "helpers/process_values.h"
 #include "platform/dos_drives.h"

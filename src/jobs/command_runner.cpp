@@ -5,14 +5,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "gui/message_seam.h"
-#include "gui/screen_pointer.h"
-#include "gui/win_exec.h"
 #include "helpers/messages.h"
 #include "helpers/path_helpers.h"
 #include "helpers/process_values.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
+#include "platform/program_starter.h"
+#include "platform/screen_pointer.h"
 
 namespace brimlet::jobs {
 
@@ -58,7 +57,8 @@ void reportWriteError(QWidget* parent, const QString& description) {
 
 }  // namespace
 
-CommandRun::CommandRun(QObject* parent) : QObject(parent) {
+CommandRun::CommandRun(platform::ProgramStarter& programs, QObject* parent)
+    : QObject(parent), programs_(programs) {
     markers_.setInterval(kMarkerStepMs);
     connect(&markers_, &QTimer::timeout, this, &CommandRun::stepMarkers);
 }
@@ -70,10 +70,10 @@ void CommandRun::stepMarkers() {
 }
 
 CommandRun::~CommandRun() {
-    // A program still running is left to the module table, which ends it with the
-    // application at the latest.
+    // A program still running is left to the starter, which ends it with the application
+    // at the latest.
     if (release_)
-        platform::ReleaseModule(handle_);
+        programs_.release(handle_);
 }
 
 void CommandRun::start(ProgressLookup progress, const QString& commandLine, int show,
@@ -83,7 +83,7 @@ void CommandRun::start(ProgressLookup progress, const QString& commandLine, int 
     progress_ = std::move(progress);
     end_ = DosJobEnd();
     running_ = true;
-    const platform::ExecStart start = platform::StartProgram(commandLine, show, owner);
+    const platform::ExecStart start = programs_.start(commandLine, show, owner);
     handle_ = start.handle;
     if (start.handle < 32) {
         end_.errorText = start.error;
@@ -97,11 +97,8 @@ void CommandRun::start(ProgressLookup progress, const QString& commandLine, int 
         return;
     }
     release_ = true;
-    platform::ProgramRun* run = platform::ModuleRun(handle_);
-    if (run && run->running()) {
-        // Queued: the job goes on from the event loop, not from inside the process's signal.
-        connect(run, &platform::ProgramRun::ended, this, &CommandRun::programEnded,
-                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // Either way the job goes on from the event loop.
+    if (programs_.notifyEnd(handle_, this, [this] { programEnded(); })) {
         markers_.start();
     } else {
         QMetaObject::invokeMethod(this, &CommandRun::programEnded, Qt::QueuedConnection);
@@ -114,8 +111,8 @@ void CommandRun::programEnded() {
         markers_.stop();
         stepMarkers();
     }
-    end_ = endOf(platform::ModuleOutcome(handle_));
-    platform::ReleaseModule(handle_);
+    end_ = endOf(programs_.outcome(handle_));
+    programs_.release(handle_);
     release_ = false;
     running_ = false;
     emit finished();

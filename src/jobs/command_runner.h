@@ -6,7 +6,8 @@
 // the window's mark for the caller. Commands whose output goes into
 // a file run through the one-line batch file "brimrun.bat" (WriteBatchFile).
 //
-// A job, as the callers drive it (JobScope: job_scope.h), on the application's event loop:
+// A job, as the callers drive it (JobScope: job_scope.h), on the application's event loop,
+// with the program starter its window hands it (CommandRun run(window.programStarter())):
 //   scope.loadProgress().prepare(status, target);
 //   run.start(scope.progressLookup(), commandLine, show, owner);   // returns at once
 //   ... on run's finished(): scope.aborted(): the user asked to abort (the program ran to
@@ -24,6 +25,10 @@
 #include "jobs/job_window.h"
 
 class QWidget;
+
+namespace brimlet::platform {
+class ProgramStarter;
+}  // namespace brimlet::platform
 
 namespace brimlet::jobs {
 
@@ -46,14 +51,16 @@ struct DosJobEnd {
     bool succeeded() const { return how == How::Exited && exitStatus == 0; }
 };
 
-// One run of a command for a job. start() returns at once; while the program runs, the
-// markers of the progress window that the lookup finds move every few milliseconds from a
-// timer, and finished() is emitted from the event loop once the program has ended, also
-// when it could not be started (then without a marker step).
+// One run of a command for a job, started through the program starter it is given. start()
+// returns at once; while the program runs, the markers of the progress window that the
+// lookup finds move every few milliseconds from a timer, and finished() is emitted from the
+// event loop once the program has ended, also when it could not be started (then without a
+// marker step).
 class CommandRun : public QObject {
     Q_OBJECT
 public:
-    explicit CommandRun(QObject* parent = nullptr);
+    // `programs` starts the command and tells its end; it outlives this object.
+    explicit CommandRun(platform::ProgramStarter& programs, QObject* parent = nullptr);
     ~CommandRun() override;
     CommandRun(const CommandRun&) = delete;
     CommandRun& operator=(const CommandRun&) = delete;
@@ -74,6 +81,7 @@ private:
     void programEnded();
     void stepMarkers();
 
+    platform::ProgramStarter& programs_;
     ProgressLookup progress_;
     QTimer markers_;
     int handle_ = 0;

@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "gui/screen_pointer.h"
+#include "platform/screen_pointer.h"
 
 namespace brimlet::jobs {
 

@@ -11,6 +11,10 @@
 
 class QWidget;
 
+namespace brimlet::platform {
+class ProgramStarter;
+}  // namespace brimlet::platform
+
 namespace brimlet::jobs {
 
 // The progress window while a job runs.
@@ -43,6 +47,9 @@ public:
 
     // The parent of the job's message boxes and the owner of its console window.
     virtual QWidget* jobParent() = 0;
+    // What starts the job's programs (the tool, the batch file), with their console windows
+    // owned by jobParent(). It outlives every job of this window.
+    virtual platform::ProgramStarter& programStarter() = 0;
     virtual void showHint(const QString& text) = 0;
     // A job begins: the window is disabled when `disable` is set (the focus is remembered).
     virtual void beginJob(bool disable) = 0;

@@ -64,9 +64,10 @@ void SelectionListPort::takeFocus() {
     view_.setFocus();
 }
 
-WindowPorts::WindowPorts(MainWindow& window)
+WindowPorts::WindowPorts(MainWindow& window, platform::ProgramStarter& programs)
     : QObject(&window),
       w_(window),
+      programs_(programs),
       cabinets_(*window.cabinetList),
       files1_(*window.fileList1),
       files2_(*window.fileList2) {}

@@ -55,7 +55,8 @@ class WindowPorts : public QObject,
                     public extraction::SelectionWindow {
     Q_OBJECT
 public:
-    explicit WindowPorts(MainWindow& window);
+    // The jobs start their programs through `programs`, which outlives the ports.
+    WindowPorts(MainWindow& window, platform::ProgramStarter& programs);
 
     // The selection whose mode tells the active file list; set once when wiring.
     void setSelection(extraction::FileSelection* selection) { selection_ = selection; }
@@ -65,6 +66,7 @@ public:
 
     // JobWindow
     QWidget* jobParent() override;
+    platform::ProgramStarter& programStarter() override { return programs_; }
     void showHint(const QString& text) override;
     void beginJob(bool disable) override;
     void endJob(bool disabled) override;
@@ -93,6 +95,7 @@ private:
     CatalogueListView& activeFileView() const;
 
     MainWindow& w_;
+    platform::ProgramStarter& programs_;
     extraction::FileSelection* selection_ = nullptr;
     SelectionListPort cabinets_;
     SelectionListPort files1_;

@@ -87,7 +87,7 @@ class TestCommandRunner : public QObject {
     }
     // Runs the command as a job does and the event loop until its end.
     DosJobEnd runToEnd(const QString& commandLine, int show) {
-        CommandRun run;
+        CommandRun run(WinExecStarter());
         QSignalSpy finished(&run, &CommandRun::finished);
         run.start(lookup(), commandLine, show, main_.get());
         handle_ = run.instanceHandle();
@@ -185,7 +185,7 @@ private slots:
         QFETCH(int, how);
         MessageSeamScope seam({});
         progress_->prepare("Extracting ...", "C:\\OUT");
-        CommandRun run;
+        CommandRun run(WinExecStarter());
         QSignalSpy finished(&run, &CommandRun::finished);
         run.start(lookup(), commandLine, 0, main_.get());
         QVERIFY(run.running());

@@ -19,6 +19,7 @@
 #include "extraction/selection_window.h"
 #include "gui/message_seam.h"
 #include "gui/screen_pointer.h"
+#include "gui/win_exec.h"
 #include "helpers/process_values.h"
 #include "jobs/job_scope.h"
 #include "jobs/job_window.h"
@@ -54,6 +55,7 @@ public:
 class FakeJobWindow : public jobs::JobWindow {
 public:
     QWidget* jobParent() override { return nullptr; }
+    platform::ProgramStarter& programStarter() override { return platform::WinExecStarter(); }
     void showHint(const QString& text) override { hints << text; }
     void beginJob(bool disable) override {
         events << (disable ? "begin, disabled" : "begin");
