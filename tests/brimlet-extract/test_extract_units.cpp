@@ -248,9 +248,19 @@ void TestExtractUnits::spanSizes() {
     right.offset = 100;
     right.folder = &rightFolder;
     brimlet::tool::RawHeader leftRaw, rightRaw;
-    leftRaw.entries.push_back(brimlet::tool::RawEntry{
-        leftLength, 100, uint16_t(leftSpans ? 0xFFFE : 0), 0, leftName, {}});
-    rightRaw.entries.push_back(brimlet::tool::RawEntry{rightLength, 100, 0xFFFD, 0, rName, {}});
+    // One entry each, its name the header's only bytes.
+    auto entry = [](brimlet::tool::RawHeader& raw, uint32_t length, uint16_t folder,
+                    const std::string& name) {
+        raw.bytes.append(name);
+        brimlet::tool::RawEntry e;
+        e.length = length;
+        e.offset = 100;
+        e.folderIndex = folder;
+        e.nameSize = uint16_t(name.size());
+        raw.entries.push_back(e);
+    };
+    entry(leftRaw, leftLength, uint16_t(leftSpans ? 0xFFFE : 0), leftName);
+    entry(rightRaw, rightLength, 0xFFFD, rName);
     const auto disputes =
         brimlet::tool::settleSpanSizes(leftRaw, rightRaw, {&left}, {&right}, &rightFolder);
     QCOMPARE(disputes.size(), size_t(settled ? 1 : 0));

@@ -135,40 +135,42 @@ void CabinetSet::nameDamaged(CabinetPart& part, const RawHeader& raw,
     for (const RawEntry& e : raw.entries) {
         if (e.readable())
             continue;
-        std::string shown = displayName(e.name, e.attribs & MSCAB_ATTRIB_UTF_NAME);
+        std::string shown = displayName(raw.name(e), e.attribs & MSCAB_ATTRIB_UTF_NAME);
         if (shown.size() > 60)
             shown = shown.substr(0, 60) + "...";
         if (shown.empty())
             shown = "(no name)";
+        const std::string fault = raw.faultText(e);
         std::string warning = shown;
-        warning += " (in " + shownName + "): its entry " + e.fault + "; skipped";
+        warning += " (in " + shownName + "): its entry " + fault + "; skipped";
         warnings_.push_back(std::move(warning));
-        part.damaged.push_back(DamagedEntry{shown, "its entry in " + shownName + " " + e.fault});
+        part.damaged.push_back(DamagedEntry{shown, "its entry in " + shownName + " " + fault});
     }
 }
 
-// libmspack reads the header; where it refuses entries (an empty name, a bad folder index),
-// it rejects the whole cabinet, and the header is read again without them (openSalvaged).
+// The header is read from the file once: the raw reading parses it, and libmspack reads it
+// from the same bytes. Where libmspack refuses entries (an empty name, a bad folder index),
+// it rejects the whole cabinet, and the header is read again without them (openSalvaged),
+// from the same bytes too.
 std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::string& shownName) {
     part.path = windowName(part.native, part.base);
+    std::string why;
+    part.raw = readRawHeader(part.native, part.base, true, &why);
+    part.rawRead = true;
+    if (part.raw)
+        cabd_.setHeaderBytes(part.path, part.raw->bytes.data(), part.raw->bytes.loaded());
     part.own = cabd_.open(part.path);
     const int code = part.own ? MSPACK_ERR_OK : cabd_.lastError();
-    std::string why;
     if (code == MSPACK_ERR_DATAFORMAT) {
-        part.raw = readRawHeader(part.native, part.base, true, &why);
-        part.rawRead = true;
         part.own = openSalvaged(cabd_, part.path,
                                 part.raw ? part.raw->nameSkips : std::vector<NameSkip>{});
         if (part.raw)
             nameDamaged(part, *part.raw, shownName);
     }
+    cabd_.setHeaderBytes(part.path, nullptr, 0);
     part.cab = part.own.get();
     if (part.cab)
         return std::nullopt;
-    if (!part.rawRead) {
-        part.raw = readRawHeader(part.native, part.base, true, &why);
-        part.rawRead = true;
-    }
     if (part.raw) {
         why = part.damaged.size() + part.raw->lostEntries == part.raw->fileCount
                   ? "none of its " + groupedCount(part.raw->fileCount) + " file entries can be read"
@@ -200,7 +202,12 @@ std::optional<std::string> CabinetSet::openNative(const fs::path& native,
         return error;
     if (auto error = readHeader(*part, shownName))
         return error;
-    if (auto head = part->rawRead ? part->raw : readRawHeader(part->native, part->base, false)) {
+    // Where the file list cannot be read but libmspack took the header, its fixed part and
+    // folders are read on their own.
+    std::optional<RawHeader> folders;
+    if (!part->raw)
+        folders = readRawHeader(part->native, part->base, false);
+    if (const RawHeader* head = part->raw ? &*part->raw : folders ? &*folders : nullptr) {
         part->headerSize = head->cabinetSize;
         part->rawFolders = head->folders;
         part->dataReserve = head->dataReserve;

@@ -68,6 +68,9 @@ struct ReadHandle {
     std::vector<char> buf;
     std::vector<NameSkip> skips;  // see NameSkip
     bool zeros = false;           // past a name after which no entry can be read
+    // The header's first bytes, read before the open (Decompressor::setHeaderBytes).
+    const unsigned char* header = nullptr;
+    size_t headerSize = 0;
 };
 
 struct SinkHandle {
@@ -91,6 +94,9 @@ struct IoSystem {
     OutputSink* output = nullptr;
     SinkHandle sinkHandle;
     std::vector<NameSkip> skips;  // given to the cabinets opened for reading
+    std::string headerName;       // the cabinet whose header bytes are given
+    const unsigned char* header = nullptr;
+    size_t headerSize = 0;
 };
 
 namespace {
@@ -108,6 +114,7 @@ mspack_file* ioOpen(mspack_system* self, const char* filename, int mode) {
         sys->sinkHandle.sink = sys->output;
         return &sys->sinkHandle.head.base;
     }
+    const char* original = filename;
     off_t base = 0;
     if (filename[0] == kWindowMark) {
         // "\x02<base>\x02<path>", made by windowName().
@@ -131,6 +138,10 @@ mspack_file* ioOpen(mspack_system* self, const char* filename, int mode) {
     handle->size = st.st_size - base;
     handle->buf.resize(kReadBuffer);
     handle->skips = sys->skips;
+    if (sys->header && sys->headerName == original) {
+        handle->header = sys->header;
+        handle->headerSize = size_t(std::min<off_t>(off_t(sys->headerSize), handle->size));
+    }
     // Ownership passes to libmspack until ioClose.
     return &handle.release()->head.base;
 }
@@ -181,6 +192,13 @@ int readBytes(ReadHandle* h, char* out, int bytes) {
     size_t want = size_t(bytes);
     size_t done = 0;
     while (done < want) {
+        if (h->pos >= 0 && h->pos < off_t(h->headerSize)) {
+            const size_t n = std::min(want - done, h->headerSize - size_t(h->pos));
+            std::memcpy(out + done, h->header + h->pos, n);
+            done += n;
+            h->pos += off_t(n);
+            continue;
+        }
         if (h->pos >= h->bufStart && h->pos < h->bufStart + off_t(h->bufLen)) {
             size_t at = size_t(h->pos - h->bufStart);
             size_t n = std::min(want - done, h->bufLen - at);
@@ -286,6 +304,13 @@ void Decompressor::setOutput(OutputSink* sink) {
 
 void Decompressor::setNameSkips(std::vector<NameSkip> skips) {
     sys_->skips = std::move(skips);
+}
+
+void Decompressor::setHeaderBytes(const std::string& name, const unsigned char* bytes,
+                                  size_t size) {
+    sys_->headerName = bytes ? name : std::string();
+    sys_->header = bytes;
+    sys_->headerSize = bytes ? size : 0;
 }
 
 }  // namespace brimlet::tool

@@ -135,6 +135,11 @@ public:
     // The name skips that cabinets opened from now on are read with, until cleared with an
     // empty list: for one open() of a damaged header only, never for extraction.
     void setNameSkips(std::vector<NameSkip> skips);
+    // The bytes of the header of the cabinet that open(name) reads next, already read from
+    // its file (from the cabinet's start): libmspack reads them from memory, and only what
+    // lies past them from the file. For the open() calls until cleared with nullptr; the
+    // bytes must stay until then.
+    void setHeaderBytes(const std::string& name, const unsigned char* bytes, size_t size);
 
 private:
     std::unique_ptr<IoSystem> sys_;

@@ -149,6 +149,14 @@ std::vector<SpanDispute> settleSpanSizes(const RawHeader& leftRaw, const RawHead
                                          const std::vector<mscabd_file*>& rightFiles,
                                          mscabd_folder* rightFirst) {
     std::vector<SpanDispute> disputes;
+    // The left cabinet's records that go on into the next cabinet: a few in a sound set.
+    std::vector<const RawEntry*> going;
+    for (const RawEntry& e : leftRaw.entries) {
+        if (e.readable() && e.toNext())
+            going.push_back(&e);
+    }
+    if (going.empty() || !rightRaw.continuesFromPrevious())
+        return disputes;
     for (mscabd_file* r : rightFiles) {
         if (r->folder != rightFirst)
             continue;
@@ -159,10 +167,9 @@ std::vector<SpanDispute> settleSpanSizes(const RawHeader& leftRaw, const RawHead
         for (mscabd_file* l : leftFiles) {
             if (l->offset != r->offset || std::strcmp(nameOf(*l), name) != 0)
                 continue;
-            bool spans = false;
-            for (const RawEntry& e : leftRaw.entries)
-                spans = spans ||
-                        (e.readable() && e.toNext() && e.offset == l->offset && e.name == name);
+            const bool spans = std::any_of(going.begin(), going.end(), [&](const RawEntry* e) {
+                return e->offset == l->offset && leftRaw.name(*e) == name;
+            });
             if (!spans || l->length == r->length)
                 break;
             const uint32_t size = std::max(l->length, r->length);

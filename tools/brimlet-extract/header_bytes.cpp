@@ -1,0 +1,45 @@
+#include "header_bytes.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace brimlet::tool {
+
+size_t HeaderBytes::load(uint64_t n) {
+    n = std::min({n, fileSize_, capacity_});
+    if (n <= bytes_.size() || fd_ < 0)
+        return bytes_.size();
+    // In steps of at least 256 KB: a header of 65,535 entries takes a dozen reads.
+    constexpr uint64_t kStep = 256 * 1024;
+    const size_t from = bytes_.size();
+    const size_t to = size_t(std::min({std::max<uint64_t>(n, from + kStep), fileSize_, capacity_}));
+    bytes_.resize(to);
+    size_t done = from;
+    while (done < to) {
+        const ssize_t r = ::pread(fd_, bytes_.data() + done, to - done, off_t(base_ + done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        done += size_t(r);
+    }
+    bytes_.resize(done);
+    return done;
+}
+
+size_t HeaderBytes::readUnkept(uint64_t at, unsigned char* out, size_t n) const {
+    size_t done = 0;
+    while (fd_ >= 0 && done < n) {
+        const ssize_t r = ::pread(fd_, out + done, n - done, off_t(base_ + at + done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        done += size_t(r);
+    }
+    return done;
+}
+
+}  // namespace brimlet::tool
