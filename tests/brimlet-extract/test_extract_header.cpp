@@ -110,6 +110,16 @@ QStringList readableOf(const RawHeader& raw) {
     return out;
 }
 
+// How the entry of e's offset, length and name that `in` finds goes on: "<", ">", "<>", or
+// "" (not at all, or none found: the set asks no more).
+QString spanMarks(const RawHeader& in, const RawHeader& of, const brimlet::tool::RawEntry& e) {
+    const std::string n(of.name(e));
+    const auto* found = in.findSame(e.offset, e.length, n.c_str());
+    if (!found)
+        return {};
+    return QString(found->fromPrevious() ? "<" : "") + (found->toNext() ? ">" : "");
+}
+
 std::string name(char c, size_t n) {
     return std::string(n, c);
 }
@@ -124,6 +134,7 @@ class TestExtractHeader : public QObject {
 private slots:
     void readOnce_data();
     void readOnce();
+    void compactKeepsTheFirstOfAKey();
     void libmspackReadsTheBytes();
 };
 
@@ -198,6 +209,51 @@ void TestExtractHeader::readOnce() {
     QCOMPARE(kept.size(), readable);
     QCOMPARE(libmspackList(path, *raw, false), kept);
     QCOMPARE(libmspackList(path, *raw, true), kept);
+
+    // Compacted, it answers every question the set asks as before, without the bytes.
+    RawHeader small = *raw;
+    small.compact();
+    QCOMPARE(small.bytes.loaded(), size_t(0));
+    QCOMPARE(small.continuesFromPrevious(), continued);
+    QCOMPARE(small.lostEntries, raw->lostEntries);
+    QStringList smallFaults;
+    for (const auto& e : small.entries) {
+        if (!e.readable())
+            smallFaults << QString::fromStdString(small.faultText(e));
+    }
+    QCOMPARE(smallFaults, gotFaults);
+    for (const auto& e : raw->entries)
+        QCOMPARE(spanMarks(small, *raw, e), spanMarks(*raw, *raw, e));
+}
+
+// A file found twice with one offset, length and name: the first record is the one that
+// counts, also when only a later one goes on from the previous cabinet.
+void TestExtractHeader::compactKeepsTheFirstOfAKey() {
+    RawHeader raw;
+    auto add = [&raw](uint32_t offset, uint16_t folder, const std::string& name) {
+        brimlet::tool::RawEntry e;
+        e.offset = offset;
+        e.length = 10;
+        e.folderIndex = folder;
+        e.nameAt = uint32_t(raw.bytes.loaded());
+        e.nameSize = uint16_t(name.size());
+        raw.bytes.append(name);
+        raw.entries.push_back(e);
+    };
+    add(0, 0, "twice.txt");
+    add(0, 0xFFFD, "twice.txt");  // the same file again, marked as continued
+    add(0, 0xFFFD, "once.txt");
+    add(10, 0, "plain.txt");
+    add(20, 0xFFFE, "goes-on.txt");
+    raw.compact();
+    QCOMPARE(raw.entries.size(), size_t(4));  // plain.txt goes
+    const auto* twice = raw.findSame(0, 10, "twice.txt");
+    QVERIFY(twice && !twice->fromPrevious());
+    const auto* once = raw.findSame(0, 10, "once.txt");
+    QVERIFY(once && once->fromPrevious());
+    QVERIFY(!raw.findSame(10, 10, "plain.txt"));
+    const auto* next = raw.findSame(20, 10, "goes-on.txt");
+    QVERIFY(next && next->toNext());
 }
 
 // libmspack takes the header from the bytes given, and what lies past them from the file.

@@ -21,8 +21,9 @@ namespace brimlet::tool {
 
 namespace {
 
-std::vector<mscabd_file*> listOf(mscabd_cabinet* cab) {
+std::vector<mscabd_file*> listOf(mscabd_cabinet* cab, size_t expected) {
     std::vector<mscabd_file*> files;
+    files.reserve(expected);
     for (mscabd_file* f = cab->files; f; f = f->next)
         files.push_back(f);
     return files;
@@ -151,7 +152,7 @@ void CabinetSet::nameDamaged(CabinetPart& part, const RawHeader& raw,
 // The header is read from the file once: the raw reading parses it, and libmspack reads it
 // from the same bytes. Where libmspack refuses entries (an empty name, a bad folder index),
 // it rejects the whole cabinet, and the header is read again without them (openSalvaged),
-// from the same bytes too.
+// from the same bytes too. Then the raw header keeps only what the set still asks about.
 std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::string& shownName) {
     part.path = windowName(part.native, part.base);
     std::string why;
@@ -168,6 +169,8 @@ std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::
             nameDamaged(part, *part.raw, shownName);
     }
     cabd_.setHeaderBytes(part.path, nullptr, 0);
+    if (part.raw)
+        part.raw->compact();
     part.cab = part.own.get();
     if (part.cab)
         return std::nullopt;
@@ -217,7 +220,7 @@ std::optional<std::string> CabinetSet::openNative(const fs::path& native,
                             " is cut short (" + groupedCount(part->fileSize - part->base) + " of " +
                             groupedCount(part->headerSize) + " bytes)");
     }
-    part->files = listOf(part->cab);
+    part->files = listOf(part->cab, part->raw ? part->raw->fileCount : 0);
     seen_.push_back(id);
     out = std::move(part);
     return std::nullopt;

@@ -15,6 +15,10 @@ size_t HeaderBytes::load(uint64_t n) {
     constexpr uint64_t kStep = 256 * 1024;
     const size_t from = bytes_.size();
     const size_t to = size_t(std::min({std::max<uint64_t>(n, from + kStep), fileSize_, capacity_}));
+    // Room for the most the header can take, so that the buffer never moves: pages of it
+    // that are never read take no memory.
+    if (bytes_.capacity() == 0)
+        bytes_.reserve(size_t(std::min(fileSize_, capacity_)));
     bytes_.resize(to);
     size_t done = from;
     while (done < to) {

@@ -25,8 +25,7 @@ public:
     HeaderBytes(int fd, uint64_t base, uint64_t fileSize, uint64_t capacity)
         : fd_(fd), base_(base), fileSize_(fileSize), capacity_(capacity) {}
     // Makes the first `n` bytes from the cabinet's start available (fewer at the end of the
-    // file, at the capacity or after a read error); returns how many are. Earlier pointers
-    // may move.
+    // file, at the capacity or after a read error); returns how many are.
     size_t load(uint64_t n);
     // Up to n bytes at `at`, read from the file into `out` and not kept.
     size_t readUnkept(uint64_t at, unsigned char* out, size_t n) const;

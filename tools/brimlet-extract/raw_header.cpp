@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/little_endian.h"
 #include "unique_fd.h"
@@ -157,6 +159,51 @@ std::string RawHeader::faultText(const RawEntry& e) const {
                 " after it cannot be read";
     }
     return text;
+}
+
+void RawHeader::compact() {
+    // The offsets of the continued entries, and for each of their keys the first readable
+    // entry that has it.
+    std::unordered_set<uint32_t> spanOffsets;
+    for (const RawEntry& e : entries) {
+        if (e.readable() && (e.fromPrevious() || e.toNext()))
+            spanOffsets.insert(e.offset);
+    }
+    std::vector<bool> keep(entries.size(), false);
+    std::unordered_map<std::string, size_t> firstOfKey;  // "offset:length:name"
+    std::string key;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const RawEntry& e = entries[i];
+        if (!e.readable()) {
+            keep[i] = true;
+            continue;
+        }
+        if (!spanOffsets.count(e.offset))
+            continue;
+        key = std::to_string(e.offset) + ':' + std::to_string(e.length) + ':';
+        key += name(e);
+        firstOfKey.try_emplace(key, i);
+        keep[i] = keep[i] || e.fromPrevious() || e.toNext();
+    }
+    for (const auto& [k, first] : firstOfKey) {
+        (void)k;
+        keep[first] = true;
+    }
+    std::vector<RawEntry> kept;
+    std::string names;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!keep[i])
+            continue;
+        RawEntry e = entries[i];
+        const std::string_view n = name(e);
+        e.nameApart = true;
+        e.nameAt = uint32_t(names.size());
+        names.append(n);
+        kept.push_back(e);
+    }
+    entries = std::move(kept);
+    namesApart = std::move(names);
+    bytes = HeaderBytes();
 }
 
 bool RawHeader::continuesFromPrevious() const {

@@ -89,7 +89,9 @@ struct RawHeader {
     uint16_t fileCount = 0;
     uint8_t dataReserve = 0;  // cbCFData: reserve bytes after each CFDATA header
     std::vector<RawFolder> folders;
-    std::vector<RawEntry> entries;  // in header order; empty unless asked for
+    // In header order; empty unless asked for. After compact(), only the ones the set still
+    // asks about.
+    std::vector<RawEntry> entries;
     // Names libmspack cannot read (more than 255 bytes, or not ended), with where the entries
     // go on after them; the entries above are those it reads past them.
     std::vector<NameSkip> nameSkips;
@@ -103,6 +105,12 @@ struct RawHeader {
             return std::string_view(namesApart).substr(e.nameAt, e.nameSize);
         return {reinterpret_cast<const char*>(bytes.data()) + e.nameAt, e.nameSize};
     }
+    // Once libmspack has read the header: keeps only the entries the set still asks about
+    // (the ones libmspack drops, the ones that go on from or into a neighbour, and the first
+    // entry of the same offset, length and name as any of those, so that findSame finds
+    // what it found before), their names apart, and lets the header's bytes go. A sound
+    // cabinet keeps a few entries, or none.
+    void compact();
     bool continuesFromPrevious() const;  // the first folder began in an earlier cabinet
     // The entry for the same file (offset, length and name), or nullptr.
     const RawEntry* findSame(uint32_t offset, uint32_t length, const char* name) const;
