@@ -211,7 +211,9 @@ void TestExtractHeader::readOnce() {
     QCOMPARE(libmspackList(path, *raw, true), kept);
 
     // Compacted, it answers every question the set asks as before, without the bytes.
-    RawHeader small = *raw;
+    auto compacted = brimlet::tool::readRawHeader(path, 0, true);
+    QVERIFY(compacted);
+    RawHeader& small = *compacted;
     small.compact();
     QCOMPARE(small.bytes.loaded(), size_t(0));
     QCOMPARE(small.continuesFromPrevious(), continued);

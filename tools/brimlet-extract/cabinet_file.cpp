@@ -149,20 +149,30 @@ void CabinetSet::nameDamaged(CabinetPart& part, const RawHeader& raw,
     }
 }
 
-// The header is read from the file once: the raw reading parses it, and libmspack reads it
-// from the same bytes. Where libmspack refuses entries (an empty name, a bad folder index),
-// it rejects the whole cabinet, and the header is read again without them (openSalvaged),
-// from the same bytes too. Then the raw header keeps only what the set still asks about.
+// The header is read from the file once: libmspack reads it from the bytes the raw reading
+// loaded, and the raw reading goes through its entries only where libmspack's reading shows
+// a sign of damage, or where the cabinet belongs to a set (its entries may go on into a
+// neighbour). Where libmspack refuses entries (an empty name, a bad folder index), it
+// rejects the whole cabinet, and the header is read again without them (openSalvaged), from
+// the same bytes too. Then the raw header keeps only what the set still asks about.
 std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::string& shownName) {
     part.path = windowName(part.native, part.base);
     std::string why;
-    part.raw = readRawHeader(part.native, part.base, true, &why);
+    part.raw = readRawHeader(part.native, part.base, false, &why);
     part.rawRead = true;
-    if (part.raw)
-        cabd_.setHeaderBytes(part.path, part.raw->bytes.data(), part.raw->bytes.loaded());
+    auto giveBytes = [&] {
+        if (part.raw)
+            cabd_.setHeaderBytes(part.path, part.raw->bytes.data(), part.raw->bytes.loaded());
+    };
+    giveBytes();
     part.own = cabd_.open(part.path);
     const int code = part.own ? MSPACK_ERR_OK : cabd_.lastError();
+    const bool inSet =
+        part.own && (part.own.get()->flags & (MSCAB_HDR_PREVCAB | MSCAB_HDR_NEXTCAB));
+    if (part.raw && (!part.own || inSet) && !readRawEntries(*part.raw, &why))
+        part.raw.reset();
     if (code == MSPACK_ERR_DATAFORMAT) {
+        giveBytes();
         part.own = openSalvaged(cabd_, part.path,
                                 part.raw ? part.raw->nameSkips : std::vector<NameSkip>{});
         if (part.raw)

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "unique_fd.h"
 
 namespace brimlet::tool {
 
@@ -22,14 +25,15 @@ namespace brimlet::tool {
 class HeaderBytes {
 public:
     HeaderBytes() = default;
-    HeaderBytes(int fd, uint64_t base, uint64_t fileSize, uint64_t capacity)
-        : fd_(fd), base_(base), fileSize_(fileSize), capacity_(capacity) {}
+    // Reads from `fd` (kept open until doneReading()).
+    HeaderBytes(UniqueFd fd, uint64_t base, uint64_t fileSize, uint64_t capacity)
+        : fd_(std::move(fd)), base_(base), fileSize_(fileSize), capacity_(capacity) {}
     // Makes the first `n` bytes from the cabinet's start available (fewer at the end of the
     // file, at the capacity or after a read error); returns how many are.
     size_t load(uint64_t n);
     // Up to n bytes at `at`, read from the file into `out` and not kept.
     size_t readUnkept(uint64_t at, unsigned char* out, size_t n) const;
-    void doneReading() { fd_ = -1; }  // the descriptor is closed: what is loaded stays
+    void doneReading() { fd_.reset(); }  // the descriptor is closed: what is loaded stays
     uint64_t capacity() const { return capacity_; }
     const unsigned char* data() const { return bytes_.data(); }
     size_t loaded() const { return bytes_.size(); }
@@ -39,7 +43,7 @@ public:
 
 private:
     std::vector<unsigned char> bytes_;
-    int fd_ = -1;  // only while the header is read
+    UniqueFd fd_;  // only while the header is read
     uint64_t base_ = 0;
     uint64_t fileSize_ = 0;
     uint64_t capacity_ = 0;

@@ -352,7 +352,7 @@ std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, b
         return std::nullopt;
     }
     RawHeader raw;
-    raw.bytes = HeaderBytes(fd.get(), base, size, std::min(size, largestHeader(fixed)));
+    raw.bytes = HeaderBytes(std::move(fd), base, size, std::min(size, largestHeader(fixed)));
     HeaderReader in(raw.bytes);
     in.skip(36);
     raw.cabinetSize = fixed.cabinetSize;
@@ -381,10 +381,32 @@ std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, b
         }
         raw.folders.push_back(RawFolder{readLe32(f), readLe16(f + 4), readLe16(f + 6)});
     }
-    if (entries && !readEntries(in, raw, size, why))
+    raw.entriesAt = in.pos();
+    // A cabinet of a set has its entries read (they may go on into a neighbour): the bytes
+    // up to the folders' data are loaded at once, as libmspack reads its header from them
+    // first (it reads a name 256 bytes at a time). Another one keeps what was loaded so
+    // far: libmspack reads the rest of its header from the file, and the entries are read
+    // from there only where it finds damage.
+    if (entries || (fixed.flags & 0x0003) != 0) {
+        uint64_t bound = size;
+        for (const RawFolder& f : raw.folders) {
+            if (f.dataOffset > raw.entriesAt)
+                bound = std::min<uint64_t>(bound, f.dataOffset);
+        }
+        raw.bytes.load(bound + 256);
+    }
+    if (entries && !readRawEntries(raw, &why))
         return std::nullopt;
-    raw.bytes.doneReading();
     return raw;
+}
+
+bool readRawEntries(RawHeader& raw, std::string* failure) {
+    std::string ignored;
+    HeaderReader in(raw.bytes);
+    in.seek(raw.entriesAt);
+    const bool ok = readEntries(in, raw, raw.bytes.fileSize(), failure ? *failure : ignored);
+    raw.bytes.doneReading();
+    return ok;
 }
 
 }  // namespace brimlet::tool

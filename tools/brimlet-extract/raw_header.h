@@ -98,6 +98,7 @@ struct RawHeader {
     // Entries after a name that does not end before the cabinet's data: none can be read.
     unsigned lostEntries = 0;
     HeaderBytes bytes;       // what was read of the header, from the cabinet's start
+    uint64_t entriesAt = 0;  // where the file entries start (after the folders)
     std::string namesApart;  // names that lie past the bytes kept (a damaged header)
 
     std::string_view name(const RawEntry& e) const {
@@ -122,7 +123,14 @@ struct RawHeader {
 // the file entries when `entries` is set, in one pass over its bytes (kept in
 // RawHeader::bytes). Nothing where libmspack would refuse the header; then `failure`, when
 // given, says what is wrong with it.
+//
+// Without `entries`, the bytes up to the folders' data are read all the same (libmspack can
+// read its header from them) and the file stays open: readRawEntries() reads the entries
+// later, where they are asked for.
 std::optional<RawHeader> readRawHeader(const std::string& path, uint64_t base, bool entries,
                                        std::string* failure = nullptr);
+// The file entries of a header read without them. False where libmspack would refuse the
+// header, with `failure`.
+bool readRawEntries(RawHeader& raw, std::string* failure = nullptr);
 
 }  // namespace brimlet::tool
