@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "small_blocks.h"
+
 namespace brimlet::tool {
 
 const char* mspackErrorText(int code) {
@@ -94,6 +96,8 @@ struct IoSystem {
     OutputSink* output = nullptr;
     SinkHandle sinkHandle;
     std::vector<NameSkip> skips;  // given to the cabinets opened for reading
+    SmallBlocks small;            // libmspack's small blocks while it reads headers (ioAlloc)
+    bool readingHeader = false;   // inside Decompressor::open()
     std::string headerName;       // the cabinet whose header bytes are given
     const unsigned char* header = nullptr;
     size_t headerSize = 0;
@@ -269,11 +273,41 @@ void ioMessage(mspack_file*, const char* format, ...) {
     (void)format;
 }
 
-void* ioAlloc(mspack_system*, size_t bytes) {
-    return std::malloc(bytes);
+// Every block libmspack gets begins 8 bytes (the alignment its structures need) after a
+// mark of where it came from: ioFree() is told only the block, and gives back the ones from
+// malloc. Small blocks come from SmallBlocks only while libmspack reads a header (its
+// entries, names and folders, which live as long as the cabinet), and only through the
+// tool's own table: libmspack gives its decompressors a copy of the table with its own read
+// and write, which is no IoSystem. Under the address sanitizer every block comes from
+// malloc, so that a use after free is still found.
+constexpr size_t kBlockMark = 8;
+enum : unsigned char { kFromMalloc = 1, kSmall = 2 };
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSmallBlocks = false;
+#else
+constexpr bool kSmallBlocks = true;
+#endif
+
+void* ioAlloc(mspack_system* self, size_t bytes) {
+    unsigned char* block = nullptr;
+    if (kSmallBlocks && bytes <= SmallBlocks::kLargest && self->read == &ioRead &&
+        systemOf(self)->readingHeader) {
+        block = static_cast<unsigned char*>(systemOf(self)->small.take(bytes + kBlockMark));
+        block[0] = kSmall;
+    } else {
+        block = static_cast<unsigned char*>(std::malloc(bytes + kBlockMark));
+        if (!block)
+            return nullptr;
+        block[0] = kFromMalloc;
+    }
+    return block + kBlockMark;
 }
 void ioFree(void* ptr) {
-    std::free(ptr);
+    if (!ptr)
+        return;
+    unsigned char* block = static_cast<unsigned char*>(ptr) - kBlockMark;
+    if (block[0] == kFromMalloc)
+        std::free(block);
 }
 void ioCopy(void* src, void* dest, size_t bytes) {
     std::memcpy(dest, src, bytes);
@@ -296,6 +330,13 @@ void OpenCabinet::reset() {
     if (cab_)
         (*cabd_)->close(cabd_->get(), cab_);
     cab_ = nullptr;
+}
+
+OpenCabinet Decompressor::open(const std::string& name) const {
+    sys_->readingHeader = true;
+    mscabd_cabinet* cab = cabd_->open(cabd_, name.c_str());
+    sys_->readingHeader = false;
+    return OpenCabinet(*this, cab);
 }
 
 void Decompressor::setOutput(OutputSink* sink) {

@@ -126,9 +126,7 @@ public:
     mscab_decompressor* operator->() const { return cabd_; }
     int lastError() const { return cabd_->last_error(cabd_); }
     // libmspack's open() of a cabinet name (a path, or a windowName()); empty on failure.
-    OpenCabinet open(const std::string& name) const {
-        return OpenCabinet(*this, cabd_->open(cabd_, name.c_str()));
-    }
+    OpenCabinet open(const std::string& name) const;
 
     // The sink that the next extract() writes into (nullptr: none).
     void setOutput(OutputSink* sink);
