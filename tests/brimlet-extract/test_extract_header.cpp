@@ -207,6 +207,14 @@ void TestExtractHeader::readOnce() {
 
     const QStringList kept = readableOf(*raw);
     QCOMPARE(kept.size(), readable);
+    // Read as the tool reads a cabinet: the entries after libmspack, on from the bytes
+    // loaded for it.
+    auto later = brimlet::tool::readRawHeader(path, 0, false);
+    QVERIFY(later);
+    QVERIFY(later->entries.empty());
+    QVERIFY(brimlet::tool::readRawEntries(*later));
+    QCOMPARE(readableOf(*later), kept);
+    QCOMPARE(int(later->lostEntries), lost);
     QCOMPARE(libmspackList(path, *raw, false), kept);
     QCOMPARE(libmspackList(path, *raw, true), kept);
 
