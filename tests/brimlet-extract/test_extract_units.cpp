@@ -14,6 +14,7 @@
 #include "listing.h"
 #include "mspack_workarounds.h"
 #include "name_match.h"
+#include "small_blocks.h"
 #include "stale_temps.h"
 #include "work_queue.h"
 
@@ -42,6 +43,7 @@ private slots:
     void spanSizes();
     void neighbours_data();
     void neighbours();
+    void smallBlocksGoBackFromAFailedOpen();
 };
 
 void TestExtractUnits::matcherMarksUnmatched() {
@@ -308,6 +310,21 @@ void TestExtractUnits::neighbours() {
     right.set_index = uint16_t(rightIndex);
     const auto got = brimlet::tool::neighbourMismatch(left, right, "b.cab", "a.cab", shownIsLeft);
     QCOMPARE(QString::fromStdString(got.value_or("")), error);
+}
+
+// The blocks of libmspack's header reading: a failed open gives back what it took, across
+// chunks too, and the next open starts where the failed one did.
+void TestExtractUnits::smallBlocksGoBackFromAFailedOpen() {
+    brimlet::tool::SmallBlocks blocks;
+    auto* kept = static_cast<char*>(blocks.take(40));
+    const auto mark = blocks.mark();
+    auto* first = static_cast<char*>(blocks.take(24));
+    QCOMPARE(first, kept + 40);
+    for (int i = 0; i < 1000; ++i)  // well past one chunk
+        QVERIFY(blocks.take(brimlet::tool::SmallBlocks::kLargest) != nullptr);
+    blocks.rewind(mark);
+    QCOMPARE(static_cast<char*>(blocks.take(24)), first);
+    QCOMPARE(reinterpret_cast<uintptr_t>(blocks.take(3)) % 8, uintptr_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestExtractUnits)

@@ -333,9 +333,13 @@ void OpenCabinet::reset() {
 }
 
 OpenCabinet Decompressor::open(const std::string& name) const {
+    const SmallBlocks::Mark before = sys_->small.mark();
     sys_->readingHeader = true;
     mscabd_cabinet* cab = cabd_->open(cabd_, name.c_str());
     sys_->readingHeader = false;
+    // libmspack freed everything a failed open took.
+    if (!cab)
+        sys_->small.rewind(before);
     return OpenCabinet(*this, cab);
 }
 

@@ -4,7 +4,9 @@
 // names, its folders. They are handed out from chunks of 64 KB and go back all at once, with
 // the decompressor: reading a header of 65,535 entries took twice as many mallocs, and as
 // many frees when the cabinet was closed, a fifth of a listing's time. libmspack frees few
-// small blocks before its cabinets close (the entries a merge drops), so little waits.
+// small blocks before its cabinets close (the entries a merge drops), so little waits; an
+// open that fails has freed all it took, which is given back at once (rewind), so that a
+// file of many false headers costs no more than one.
 
 #include <cstddef>
 #include <memory>
@@ -27,6 +29,17 @@ public:
         void* block = chunks_.back().get() + used_;
         used_ += bytes;
         return block;
+    }
+
+    // Where the next block would come from; rewind() gives back every block taken since.
+    struct Mark {
+        size_t chunks;
+        size_t used;
+    };
+    Mark mark() const { return Mark{chunks_.size(), used_}; }
+    void rewind(const Mark& m) {
+        chunks_.resize(m.chunks);
+        used_ = m.used;
     }
 
 private:
