@@ -143,9 +143,12 @@ void CabinetSet::nameDamaged(CabinetPart& part, const RawHeader& raw,
             shown = "(no name)";
         const std::string fault = raw.faultText(e);
         std::string warning = shown;
-        warning += " (in " + shownName + "): its entry " + fault + "; skipped";
+        warning.append(" (in ").append(shownName).append("): its entry ").append(fault);
+        warning.append("; skipped");
         warnings_.push_back(std::move(warning));
-        part.damaged.push_back(DamagedEntry{shown, "its entry in " + shownName + " " + fault});
+        std::string why = "its entry in " + shownName;
+        why.append(" ").append(fault);
+        part.damaged.push_back(DamagedEntry{shown, std::move(why)});
     }
 }
 
