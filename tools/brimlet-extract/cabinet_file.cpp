@@ -163,9 +163,12 @@ std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::
     std::string why;
     part.raw = readRawHeader(part.native, part.base, false, &why);
     part.rawRead = true;
+    // The bytes libmspack reads from (none once the raw reading has failed and let them go).
     auto giveBytes = [&] {
         if (part.raw)
             cabd_.setHeaderBytes(part.path, part.raw->bytes.data(), part.raw->bytes.loaded());
+        else
+            cabd_.setHeaderBytes(part.path, nullptr, 0);
     };
     giveBytes();
     part.own = cabd_.open(part.path);
