@@ -5,12 +5,13 @@
 // libmspack does not publish what the tool needs for sets and damaged cabinets: whether an
 // entry continues from the previous cabinet or into the next one (iFolder 0xFFFD / 0xFFFE /
 // 0xFFFF), where a folder's data starts, and which entries it dropped when it read a damaged
-// cabinet in salvage mode. So the header is read a second time, field by field in libmspack's
-// order (it reads the file entries right after the folders and does not use coffFiles), with
-// its rules for names: the entries marked readable here are exactly the ones it keeps, in the
-// same order, when it reads the header in salvage mode with the name skips given here (see
-// NameSkip in mspack_io.h). The header's bytes are read from the file once, for this reading
-// and libmspack's alike, and the entries take no memory of their own beyond a fixed record.
+// cabinet in salvage mode. So the tool parses the header itself, field by field in
+// libmspack's order (it reads the file entries right after the folders and does not use
+// coffFiles), with its rules for names: the entries marked readable here are exactly the ones
+// it keeps, in the same order, when it reads the header in salvage mode with the name skips
+// given here (see NameSkip in mspack_io.h). The header's bytes are read from the file once,
+// for this parse and libmspack's reading alike, and the entries take no memory of their own
+// beyond a fixed record.
 
 #include <cstdint>
 #include <optional>
