@@ -60,7 +60,7 @@ CabinetSet::Search CabinetSet::findEmbedded(const std::string& native, uint64_t 
             // The last word is libmspack's: it reads the whole header and file list. A
             // cabinet cut short after its file list can still be listed.
             const std::string name = windowName(native, at + i);
-            if (cabd_.open(name)) {
+            if (cabd_.canOpen(name)) {
                 result.found = at + i;
                 return result;
             }
@@ -112,7 +112,7 @@ std::optional<std::string> CabinetSet::locate(CabinetPart& part, const std::stri
         return std::nullopt;
     }
     if (signature) {
-        if (cabd_.open(part.native))
+        if (cabd_.canOpen(part.native))
             return std::nullopt;
     }
     const Search search = findEmbedded(part.native, part.fileSize, signature ? 1 : 0);

@@ -343,6 +343,15 @@ OpenCabinet Decompressor::open(const std::string& name) const {
     return OpenCabinet(*this, cab);
 }
 
+bool Decompressor::canOpen(const std::string& name) const {
+    const SmallBlocks::Mark before = sys_->small.mark();
+    OpenCabinet cab = open(name);
+    const bool read = bool(cab);
+    cab.reset();  // libmspack freed every block of it
+    sys_->small.rewind(before);
+    return read;
+}
+
 void Decompressor::setOutput(OutputSink* sink) {
     sys_->output = sink;
 }

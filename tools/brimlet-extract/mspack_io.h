@@ -127,6 +127,8 @@ public:
     int lastError() const { return cabd_->last_error(cabd_); }
     // libmspack's open() of a cabinet name (a path, or a windowName()); empty on failure.
     OpenCabinet open(const std::string& name) const;
+    // Whether libmspack's open() reads the cabinet; what it took is given back at once.
+    bool canOpen(const std::string& name) const;
 
     // The sink that the next extract() writes into (nullptr: none).
     void setOutput(OutputSink* sink);
