@@ -8,11 +8,14 @@
 # Environment: BRIMLET_EXTRACT (the tool; default: the first of build-writer/bin and build/bin
 # that has it), BENCH_RUNS (timed runs per command, default 5), BENCH_OUT (default bench/out),
 # BENCH_CABEXTRACT_LOOP=0 to leave out the 1,000-run cabextract row, BENCH_CASES to time only
-# some of: list big-mszip big-stored named one-folder ten-folders small flat. BENCH_CPUS=N runs
+# some of: list big-mszip big-stored named one-folder ten-folders small flat one-folder-small.
+# BENCH_CPUS=N runs
 # every command on the first N CPUs this shell may use (taskset), for the tables of one and two
 # cores; their results and README section are kept apart from the all-core ones.
 # BENCH_BASELINE=path adds a row for another build of brimlet-extract (named "baseline"), to
-# measure a change against the build before it in the same run.
+# measure a change against the build before it in the same run; BENCH_BASELINE_LABEL says
+# which build it is in the table ("commit 64d30a2"). --readme replaces only the tables of the
+# cases timed and keeps the others.
 set -euo pipefail
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -28,7 +31,7 @@ case "${1:-}" in
     --table-only) UPDATE_README=1 TABLE_ONLY=1 ;;
 esac
 
-ALL_CASES="list big-mszip big-stored named one-folder ten-folders small flat"
+ALL_CASES="list big-mszip big-stored named one-folder ten-folders small flat one-folder-small"
 CASES=${BENCH_CASES:-$ALL_CASES}
 CPUS=${BENCH_CPUS:-}
 PIN=()
@@ -86,7 +89,8 @@ if [ $TABLE_ONLY = 0 ]; then
     mkdir -p "$SCRIPTS" "$WORK" "$RESULTS"
     : >"$CASES_FILE"
 
-    # add_cmd CASE NAME KIND COMMAND: KIND is "list:N" (prints N names matching many/) or
+    # add_cmd CASE NAME KIND COMMAND: KIND is "list:N" (prints N names matching many/),
+    # "list:N:REGEX" (N lines matching REGEX) or
     # "extract:EXPECT" (fills $WORK/CASE/NAME with what EXPECT says). The command is written to a
     # script so that long argument lists stay out of hyperfine's command line.
     add_cmd() {
@@ -106,7 +110,12 @@ if [ $TABLE_ONLY = 0 ]; then
         case $kind in
             list:*)
                 want=${kind#list:}
-                got=$("${PIN[@]}" "${peak[@]}" "$script" 2>/dev/null | grep -c 'many[\\/]dir' || true)
+                local pattern='many[\\/]dir'
+                if [ "${want#*:}" != "$want" ]; then
+                    pattern=${want#*:}
+                    want=${want%%:*}
+                fi
+                got=$("${PIN[@]}" "${peak[@]}" "$script" 2>/dev/null | grep -c "$pattern" || true)
                 [ "$got" = "$want" ] || ok=0
                 got="$got names"
                 ;;
@@ -171,6 +180,16 @@ if [ $TABLE_ONLY = 0 ]; then
         add_cmd $c gcab extract:$c "gcab -x -C @DIR@ '$f'"
     done
 
+    # Listing 65,535 small files in one MSZIP folder (as gcab writes such a cabinet).
+    L=list:65535:'one-folder-small[\\/]f'
+    f=$B/one-folder-small.cab
+    [ -n "$TOOL" ] && add_cmd one-folder-small brimlet-extract "$L" "'$TOOL' /D '$f'"
+    [ -n "${BENCH_BASELINE:-}" ] && add_cmd one-folder-small baseline "$L" "'$BENCH_BASELINE' /D '$f'"
+    add_cmd one-folder-small cabextract "$L" "cabextract -l '$f'"
+    add_cmd one-folder-small 7zz "$L" "7zz l '$f'"
+    add_cmd one-folder-small bsdtar "$L" "bsdtar -tf '$f'"
+    add_cmd one-folder-small gcab "$L" "gcab -t '$f'"
+
     # --- timing ---------------------------------------------------------------------------------
     for c in $CASES; do
         args=()
@@ -203,9 +222,9 @@ fi
 
 # --- the table ------------------------------------------------------------------------------
 python3 - "$RESULTS" "$CASES_FILE" "$RUNS" "$(nproc)" "$HERE/README.md" "$UPDATE_README" \
-    "$CASES" "$CPUS" <<'PY'
-import json, os, sys
-out, cases_file, runs, cores, readme, update, timed, cpus = sys.argv[1:9]
+    "$CASES" "$CPUS" "${BENCH_BASELINE_LABEL:-}" <<'PY'
+import datetime, json, os, re, sys
+out, cases_file, runs, cores, readme, update, timed, cpus, baseline = sys.argv[1:10]
 titles = {
     "list": "List a 2-cabinet set of 100,000 files (`/A /D`)",
     "big-mszip": "Extract all of ~300 MB, MSZIP (`/Y /E /L dir`)",
@@ -215,8 +234,10 @@ titles = {
     "ten-folders": "Extract 310 MB in 10 MSZIP folders (`/Y /E /L dir`)",
     "small": "Extract 65,535 small files (`/Y /E /L dir`)",
     "flat": "Extract 65,535 small files in one MSZIP folder, all into one folder (`/Y /E /L dir`)",
+    "one-folder-small": "List 65,535 small files in one MSZIP folder (`/D`)",
 }
-order = ["list", "big-mszip", "big-stored", "named", "one-folder", "ten-folders", "small", "flat"]
+order = ["list", "big-mszip", "big-stored", "named", "one-folder", "ten-folders", "small", "flat",
+         "one-folder-small"]
 results = {}
 for f in os.listdir(out):
     if f.endswith(".json"):
@@ -236,8 +257,14 @@ lines.append(f"Machine: {where} {cores} cores (`nproc`), {cpu}. Median of {runs}
              "(hyperfine); CPU = mean user + system time; peak = largest resident set of the check run before the timing; ratio = peer median / brimlet-extract "
              "median, wall clock (above 1: brimlet-extract is faster).")
 lines.append("")
+blocks = {}  # case title -> its lines
 for c in [c for c in order if c in timed.split()]:
+    start = len(lines)
     lines.append(f"#### {titles[c]}")
+    lines.append("")
+    when = datetime.date.today().isoformat()
+    base_note = f"; baseline: {baseline}" if baseline else ""
+    lines.append(f"Timed {when}, median of {runs} runs{base_note}.")
     lines.append("")
     lines.append("| tool | median (s) | mean ± sd (s) | CPU (s) | peak (MB) | ratio |")
     lines.append("|---|---:|---:|---:|---:|---:|")
@@ -269,6 +296,7 @@ for c in [c for c in order if c in timed.split()]:
         lines.append(f"| {name}{runs_note} | {r['median']:.3f} | {r['mean']:.3f} ± "
                      f"{r.get('stddev') or 0:.3f} | {cpu:.3f} | {peak} | {ratio} |")
     lines.append("")
+    blocks[titles[c]] = lines[start:]
 table = "\n".join(lines)
 open(os.path.join(out, "results.md"), "w").write(table + "\n")
 print(table)
@@ -279,5 +307,17 @@ if update == "1":
     if a not in text:
         text = text.rstrip("\n") + f"\n\n{a}\n{b}\n"
     i, j = text.index(a) + len(a), text.index(b)
-    open(readme, "w").write(text[:i] + "\n" + table + "\n" + text[j:])
+    # The cases timed now replace their own tables; the others stay as they were.
+    old = text[i:j].strip("\n")
+    parts = re.split(r"(?m)^(?=#### )", old)
+    head = parts[0] if parts and not parts[0].startswith("#### ") else ""
+    kept = [p for p in parts if p.startswith("#### ")]
+    keyed = {p.splitlines()[0][5:]: p.rstrip("\n") + "\n" for p in kept}
+    for title, block in blocks.items():
+        keyed[title] = "\n".join(block).rstrip("\n") + "\n"
+    known = [titles[c] for c in order]
+    ordered = [t for t in known if t in keyed] + [t for t in keyed if t not in known]
+    head = head.strip("\n") or "\n".join(lines[:1])
+    body = head + "\n\n" + "\n".join(keyed[t] for t in ordered)
+    open(readme, "w").write(text[:i] + "\n" + body.rstrip("\n") + "\n\n" + text[j:])
 PY

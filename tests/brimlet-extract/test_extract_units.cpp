@@ -14,6 +14,7 @@
 #include "listing.h"
 #include "mspack_workarounds.h"
 #include "name_match.h"
+#include "small_blocks.h"
 #include "stale_temps.h"
 #include "work_queue.h"
 
@@ -42,6 +43,7 @@ private slots:
     void spanSizes();
     void neighbours_data();
     void neighbours();
+    void smallBlocksGoBackFromAFailedOpen();
 };
 
 void TestExtractUnits::matcherMarksUnmatched() {
@@ -248,9 +250,19 @@ void TestExtractUnits::spanSizes() {
     right.offset = 100;
     right.folder = &rightFolder;
     brimlet::tool::RawHeader leftRaw, rightRaw;
-    leftRaw.entries.push_back(brimlet::tool::RawEntry{
-        leftLength, 100, uint16_t(leftSpans ? 0xFFFE : 0), 0, leftName, {}});
-    rightRaw.entries.push_back(brimlet::tool::RawEntry{rightLength, 100, 0xFFFD, 0, rName, {}});
+    // One entry each, its name the header's only bytes.
+    auto entry = [](brimlet::tool::RawHeader& raw, uint32_t length, uint16_t folder,
+                    const std::string& name) {
+        raw.bytes.append(name);
+        brimlet::tool::RawEntry e;
+        e.length = length;
+        e.offset = 100;
+        e.folderIndex = folder;
+        e.nameSize = uint16_t(name.size());
+        raw.entries.push_back(e);
+    };
+    entry(leftRaw, leftLength, uint16_t(leftSpans ? 0xFFFE : 0), leftName);
+    entry(rightRaw, rightLength, 0xFFFD, rName);
     const auto disputes =
         brimlet::tool::settleSpanSizes(leftRaw, rightRaw, {&left}, {&right}, &rightFolder);
     QCOMPARE(disputes.size(), size_t(settled ? 1 : 0));
@@ -298,6 +310,21 @@ void TestExtractUnits::neighbours() {
     right.set_index = uint16_t(rightIndex);
     const auto got = brimlet::tool::neighbourMismatch(left, right, "b.cab", "a.cab", shownIsLeft);
     QCOMPARE(QString::fromStdString(got.value_or("")), error);
+}
+
+// The blocks of libmspack's header reading: a failed open gives back what it took, across
+// chunks too, and the next open starts where the failed one did.
+void TestExtractUnits::smallBlocksGoBackFromAFailedOpen() {
+    brimlet::tool::SmallBlocks blocks;
+    auto* kept = static_cast<char*>(blocks.take(40));
+    const auto mark = blocks.mark();
+    auto* first = static_cast<char*>(blocks.take(24));
+    QCOMPARE(first, kept + 40);
+    for (int i = 0; i < 1000; ++i)  // well past one chunk
+        QVERIFY(blocks.take(brimlet::tool::SmallBlocks::kLargest) != nullptr);
+    blocks.rewind(mark);
+    QCOMPARE(static_cast<char*>(blocks.take(24)), first);
+    QCOMPARE(reinterpret_cast<uintptr_t>(blocks.take(3)) % 8, uintptr_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestExtractUnits)

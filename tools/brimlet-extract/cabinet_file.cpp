@@ -21,8 +21,9 @@ namespace brimlet::tool {
 
 namespace {
 
-std::vector<mscabd_file*> listOf(mscabd_cabinet* cab) {
+std::vector<mscabd_file*> listOf(mscabd_cabinet* cab, size_t expected) {
     std::vector<mscabd_file*> files;
+    files.reserve(expected);
     for (mscabd_file* f = cab->files; f; f = f->next)
         files.push_back(f);
     return files;
@@ -59,7 +60,7 @@ CabinetSet::Search CabinetSet::findEmbedded(const std::string& native, uint64_t 
             // The last word is libmspack's: it reads the whole header and file list. A
             // cabinet cut short after its file list can still be listed.
             const std::string name = windowName(native, at + i);
-            if (cabd_.open(name)) {
+            if (cabd_.canOpen(name)) {
                 result.found = at + i;
                 return result;
             }
@@ -111,7 +112,7 @@ std::optional<std::string> CabinetSet::locate(CabinetPart& part, const std::stri
         return std::nullopt;
     }
     if (signature) {
-        if (cabd_.open(part.native))
+        if (cabd_.canOpen(part.native))
             return std::nullopt;
     }
     const Search search = findEmbedded(part.native, part.fileSize, signature ? 1 : 0);
@@ -135,40 +136,60 @@ void CabinetSet::nameDamaged(CabinetPart& part, const RawHeader& raw,
     for (const RawEntry& e : raw.entries) {
         if (e.readable())
             continue;
-        std::string shown = displayName(e.name, e.attribs & MSCAB_ATTRIB_UTF_NAME);
+        std::string shown = displayName(raw.name(e), e.attribs & MSCAB_ATTRIB_UTF_NAME);
         if (shown.size() > 60)
             shown = shown.substr(0, 60) + "...";
         if (shown.empty())
             shown = "(no name)";
+        const std::string fault = raw.faultText(e);
         std::string warning = shown;
-        warning += " (in " + shownName + "): its entry " + e.fault + "; skipped";
+        warning.append(" (in ").append(shownName).append("): its entry ").append(fault);
+        warning.append("; skipped");
         warnings_.push_back(std::move(warning));
-        part.damaged.push_back(DamagedEntry{shown, "its entry in " + shownName + " " + e.fault});
+        std::string why = "its entry in " + shownName;
+        why.append(" ").append(fault);
+        part.damaged.push_back(DamagedEntry{shown, std::move(why)});
     }
 }
 
-// libmspack reads the header; where it refuses entries (an empty name, a bad folder index),
-// it rejects the whole cabinet, and the header is read again without them (openSalvaged).
+// The header is read from the file once: libmspack reads it from the bytes the raw reading
+// loaded, and the raw reading goes through its entries only where libmspack's reading shows
+// a sign of damage, or where the cabinet belongs to a set (its entries may go on into a
+// neighbour). Where libmspack refuses entries (an empty name, a bad folder index), it
+// rejects the whole cabinet, and the header is read again without them (openSalvaged), from
+// the same bytes too. Then the raw header keeps only what the set still asks about.
 std::optional<std::string> CabinetSet::readHeader(CabinetPart& part, const std::string& shownName) {
     part.path = windowName(part.native, part.base);
+    std::string why;
+    part.raw = readRawHeader(part.native, part.base, false, &why);
+    part.rawRead = true;
+    // The bytes libmspack reads from (none once the raw reading has failed and let them go).
+    auto giveBytes = [&] {
+        if (part.raw)
+            cabd_.setHeaderBytes(part.path, part.raw->bytes.data(), part.raw->bytes.loaded());
+        else
+            cabd_.setHeaderBytes(part.path, nullptr, 0);
+    };
+    giveBytes();
     part.own = cabd_.open(part.path);
     const int code = part.own ? MSPACK_ERR_OK : cabd_.lastError();
-    std::string why;
+    const bool inSet =
+        part.own && (part.own.get()->flags & (MSCAB_HDR_PREVCAB | MSCAB_HDR_NEXTCAB));
+    if (part.raw && (!part.own || inSet) && !readRawEntries(*part.raw, &why))
+        part.raw.reset();
     if (code == MSPACK_ERR_DATAFORMAT) {
-        part.raw = readRawHeader(part.native, part.base, true, &why);
-        part.rawRead = true;
+        giveBytes();
         part.own = openSalvaged(cabd_, part.path,
                                 part.raw ? part.raw->nameSkips : std::vector<NameSkip>{});
         if (part.raw)
             nameDamaged(part, *part.raw, shownName);
     }
+    cabd_.setHeaderBytes(part.path, nullptr, 0);
+    if (part.raw)
+        part.raw->compact();
     part.cab = part.own.get();
     if (part.cab)
         return std::nullopt;
-    if (!part.rawRead) {
-        part.raw = readRawHeader(part.native, part.base, true, &why);
-        part.rawRead = true;
-    }
     if (part.raw) {
         why = part.damaged.size() + part.raw->lostEntries == part.raw->fileCount
                   ? "none of its " + groupedCount(part.raw->fileCount) + " file entries can be read"
@@ -200,7 +221,12 @@ std::optional<std::string> CabinetSet::openNative(const fs::path& native,
         return error;
     if (auto error = readHeader(*part, shownName))
         return error;
-    if (auto head = part->rawRead ? part->raw : readRawHeader(part->native, part->base, false)) {
+    // Where the file list cannot be read but libmspack took the header, its fixed part and
+    // folders are read on their own.
+    std::optional<RawHeader> folders;
+    if (!part->raw)
+        folders = readRawHeader(part->native, part->base, false);
+    if (const RawHeader* head = part->raw ? &*part->raw : folders ? &*folders : nullptr) {
         part->headerSize = head->cabinetSize;
         part->rawFolders = head->folders;
         part->dataReserve = head->dataReserve;
@@ -210,7 +236,7 @@ std::optional<std::string> CabinetSet::openNative(const fs::path& native,
                             " is cut short (" + groupedCount(part->fileSize - part->base) + " of " +
                             groupedCount(part->headerSize) + " bytes)");
     }
-    part->files = listOf(part->cab);
+    part->files = listOf(part->cab, part->raw ? part->raw->fileCount : 0);
     seen_.push_back(id);
     out = std::move(part);
     return std::nullopt;

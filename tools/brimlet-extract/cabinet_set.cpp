@@ -41,6 +41,7 @@ mscabd_file* lastOf(mscabd_file* f) {
 }  // namespace
 
 void CabinetSet::noteFolders(const CabinetPart& part, const std::vector<mscabd_folder*>& own) {
+    facts_ = {};
     std::unordered_set<const mscabd_folder*> alive;
     for (mscabd_folder* f = firstFolder(); f; f = f->next)
         alive.insert(f);
@@ -59,22 +60,23 @@ void CabinetSet::noteFolders(const CabinetPart& part, const std::vector<mscabd_f
 std::optional<std::string> CabinetSet::unreadable(const mscabd_file& f) const {
     if (!f.folder)
         return "its entry names no folder";
-    if (auto it = folderData_.find(f.folder); it != folderData_.end()) {
-        const FolderData& d = it->second;
-        if (d.blocks > 0 && d.start + 8 > d.part->fileSize) {
-            return "its folder's data would start at byte " + groupedCount(d.start) +
-                   ", beyond the end of " + d.part->diskName + " (" +
-                   groupedCount(d.part->fileSize) + " bytes)";
-        }
+    if (facts_.folder != f.folder) {
+        auto it = folderData_.find(f.folder);
+        facts_.folder = f.folder;
+        facts_.data = it != folderData_.end() ? &it->second : nullptr;
+        facts_.mayGoOn =
+            (f.folder == firstFolder() && hasPrevious()) || (f.folder == lastFolder() && hasNext());
     }
-    const bool mayGoOn =
-        (f.folder == firstFolder() && hasPrevious()) || (f.folder == lastFolder() && hasNext());
+    if (const FolderData* d = facts_.data; d && d->blocks > 0 && d->start + 8 > d->part->fileSize) {
+        return "its folder's data would start at byte " + groupedCount(d->start) +
+               ", beyond the end of " + d->part->diskName + " (" + groupedCount(d->part->fileSize) +
+               " bytes)";
+    }
     const uint64_t most = uint64_t(f.folder->num_blocks) * 32768;
     // A spanning file whose parts disagree is taken at the larger size, which its folder may
     // not hold: it is listed (its warning names both cabinets), and extraction says why it
     // fails.
-    const bool disputed = disagreements_.count(&f) > 0;
-    if (!mayGoOn && !disputed && uint64_t(f.offset) + f.length > most) {
+    if (!facts_.mayGoOn && uint64_t(f.offset) + f.length > most && !disagreements_.count(&f)) {
         return "its data (" + groupedCount(f.length) + " bytes at " + groupedCount(f.offset) +
                ") lies beyond the end of its folder, which holds at most " + groupedCount(most) +
                " bytes";

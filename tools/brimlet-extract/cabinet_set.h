@@ -158,6 +158,14 @@ private:
     mscabd_file* listTail_ = nullptr;  // the last entry of the merged list, once known
     std::vector<std::string> warnings_;
     std::unordered_map<const mscabd_folder*, FolderData> folderData_;
+    // What unreadable() found for the folder it looked at last: the entries of a folder
+    // come one after the other.
+    struct FolderFacts {
+        const mscabd_folder* folder = nullptr;
+        const FolderData* data = nullptr;  // nullptr: none noted
+        bool mayGoOn = false;              // it may go on in a cabinet not loaded
+    };
+    mutable FolderFacts facts_;
     std::unordered_map<const mscabd_file*, std::string> disagreements_;
 };
 

@@ -110,7 +110,7 @@ void JobPlan::loadLater() {
         auto spans = [&](const Job& j) {
             return inLast(j) && std::any_of(going.begin(), going.end(), [&](const RawEntry* e) {
                        return e->offset == j.file->offset && e->length == j.file->length &&
-                              e->name == (j.file->filename ? j.file->filename : "");
+                              raw->name(*e) == (j.file->filename ? j.file->filename : "");
                    });
         };
         if (std::none_of(jobs_.begin(), jobs_.end(), inLast))

@@ -2,11 +2,16 @@
 
 #include <mspack.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "version.h"
 
 namespace brimlet::tool {
 
 namespace {
+
+constexpr size_t kLinePrefix = 40;
 
 void twoDigits(char* p, unsigned v) {
     p[0] = char('0' + (v / 10) % 10);
@@ -15,30 +20,40 @@ void twoDigits(char* p, unsigned v) {
 
 }  // namespace
 
-std::string groupedCount(uint64_t n) {
-    const std::string digits = std::to_string(n);
-    std::string out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return out;
+namespace {
+
+// "1,234,567" written backwards from `end` (at most 26 characters); returns where it starts.
+char* groupedBackwards(uint64_t n, char* end, bool separators) {
+    char* p = end;
+    int digits = 0;
+    do {
+        if (separators && digits > 0 && digits % 3 == 0)
+            *--p = ',';
+        *--p = char('0' + n % 10);
+        n /= 10;
+        ++digits;
+    } while (n > 0);
+    return p;
 }
 
-std::string groupedNumber(uint64_t n, size_t width) {
-    std::string out = groupedCount(n);
-    if (out.size() > width)
-        out = std::to_string(n);
-    if (out.size() < width)
-        out.insert(0, width - out.size(), ' ');
-    return out;
+// The number right-aligned in `width` columns at `out` (without separators once it would be
+// wider); returns the columns written, `width` or more.
+size_t putGroupedNumber(uint64_t n, size_t width, char* out) {
+    char digits[32];
+    char* end = digits + sizeof digits;
+    char* start = groupedBackwards(n, end, true);
+    if (size_t(end - start) > width)
+        start = groupedBackwards(n, end, false);
+    const size_t len = size_t(end - start);
+    const size_t pad = len < width ? width - len : 0;
+    std::memset(out, ' ', pad);
+    std::memcpy(out + pad, start, len);
+    return pad + len;
 }
 
-std::string fileLinePrefix(const mscabd_file& f) {
-    // MM-DD-YYYY  hh:mm:ssa  AHRS size
-    std::string line(40, ' ');
-    char* p = line.data();
+// The 40 columns before the name: MM-DD-YYYY  hh:mm:ssa  AHRS size.
+void putFileLinePrefix(const mscabd_file& f, char* p) {
+    std::memset(p, ' ', kLinePrefix);
     twoDigits(p, unsigned(f.date_m) & 0xFF);
     p[2] = '-';
     twoDigits(p + 3, unsigned(f.date_d) & 0xFF);
@@ -70,9 +85,29 @@ std::string fileLinePrefix(const mscabd_file& f) {
     a[2] = (f.attribs & MSCAB_ATTRIB_RDONLY) ? 'R' : '-';
     a[3] = (f.attribs & MSCAB_ATTRIB_SYSTEM) ? 'S' : '-';
 
-    // Columns 29-39, and column 40 stays blank: a size never runs into the name.
-    std::string size = groupedNumber(f.length, 11);
-    line.replace(28, 11, size);
+    // Columns 29-39, and column 40 stays blank: a size never runs into the name (a size of
+    // 4 GB and more takes 10 digits without separators).
+    putGroupedNumber(f.length, 11, p + 28);
+    p[39] = ' ';
+}
+
+}  // namespace
+
+std::string groupedCount(uint64_t n) {
+    char digits[32];
+    char* end = digits + sizeof digits;
+    return std::string(groupedBackwards(n, end, true), end);
+}
+
+std::string groupedNumber(uint64_t n, size_t width) {
+    std::string out(std::max<size_t>(width, 26), ' ');
+    out.resize(putGroupedNumber(n, width, out.data()));
+    return out;
+}
+
+std::string fileLinePrefix(const mscabd_file& f) {
+    std::string line(kLinePrefix, ' ');
+    putFileLinePrefix(f, line.data());
     return line;
 }
 
@@ -90,7 +125,9 @@ void Listing::beginCabinet(std::string_view diskName) {
 }
 
 void Listing::file(const mscabd_file& f, std::string_view shownName) {
-    out_.put(fileLinePrefix(f));
+    char prefix[kLinePrefix];
+    putFileLinePrefix(f, prefix);
+    out_.put(std::string_view(prefix, kLinePrefix));
     out_.put(shownName);
     out_.put('\n');
     ++files_;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "small_blocks.h"
+
 namespace brimlet::tool {
 
 const char* mspackErrorText(int code) {
@@ -68,6 +70,9 @@ struct ReadHandle {
     std::vector<char> buf;
     std::vector<NameSkip> skips;  // see NameSkip
     bool zeros = false;           // past a name after which no entry can be read
+    // The header's first bytes, read before the open (Decompressor::setHeaderBytes).
+    const unsigned char* header = nullptr;
+    size_t headerSize = 0;
 };
 
 struct SinkHandle {
@@ -91,6 +96,11 @@ struct IoSystem {
     OutputSink* output = nullptr;
     SinkHandle sinkHandle;
     std::vector<NameSkip> skips;  // given to the cabinets opened for reading
+    SmallBlocks small;            // libmspack's small blocks while it reads headers (ioAlloc)
+    bool readingHeader = false;   // inside Decompressor::open()
+    std::string headerName;       // the cabinet whose header bytes are given
+    const unsigned char* header = nullptr;
+    size_t headerSize = 0;
 };
 
 namespace {
@@ -108,6 +118,7 @@ mspack_file* ioOpen(mspack_system* self, const char* filename, int mode) {
         sys->sinkHandle.sink = sys->output;
         return &sys->sinkHandle.head.base;
     }
+    const char* original = filename;
     off_t base = 0;
     if (filename[0] == kWindowMark) {
         // "\x02<base>\x02<path>", made by windowName().
@@ -131,6 +142,10 @@ mspack_file* ioOpen(mspack_system* self, const char* filename, int mode) {
     handle->size = st.st_size - base;
     handle->buf.resize(kReadBuffer);
     handle->skips = sys->skips;
+    if (sys->header && sys->headerName == original) {
+        handle->header = sys->header;
+        handle->headerSize = size_t(std::min<off_t>(off_t(sys->headerSize), handle->size));
+    }
     // Ownership passes to libmspack until ioClose.
     return &handle.release()->head.base;
 }
@@ -181,6 +196,13 @@ int readBytes(ReadHandle* h, char* out, int bytes) {
     size_t want = size_t(bytes);
     size_t done = 0;
     while (done < want) {
+        if (h->pos >= 0 && h->pos < off_t(h->headerSize)) {
+            const size_t n = std::min(want - done, h->headerSize - size_t(h->pos));
+            std::memcpy(out + done, h->header + h->pos, n);
+            done += n;
+            h->pos += off_t(n);
+            continue;
+        }
         if (h->pos >= h->bufStart && h->pos < h->bufStart + off_t(h->bufLen)) {
             size_t at = size_t(h->pos - h->bufStart);
             size_t n = std::min(want - done, h->bufLen - at);
@@ -251,11 +273,41 @@ void ioMessage(mspack_file*, const char* format, ...) {
     (void)format;
 }
 
-void* ioAlloc(mspack_system*, size_t bytes) {
-    return std::malloc(bytes);
+// Every block libmspack gets begins 8 bytes (the alignment its structures need) after a
+// mark of where it came from: ioFree() is told only the block, and gives back the ones from
+// malloc. Small blocks come from SmallBlocks only while libmspack reads a header (its
+// entries, names and folders, which live as long as the cabinet), and only through the
+// tool's own table: libmspack gives its decompressors a copy of the table with its own read
+// and write, which is no IoSystem. Under the address sanitizer every block comes from
+// malloc, so that a use after free is still found.
+constexpr size_t kBlockMark = 8;
+enum : unsigned char { kFromMalloc = 1, kSmall = 2 };
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSmallBlocks = false;
+#else
+constexpr bool kSmallBlocks = true;
+#endif
+
+void* ioAlloc(mspack_system* self, size_t bytes) {
+    unsigned char* block = nullptr;
+    if (kSmallBlocks && bytes <= SmallBlocks::kLargest && self->read == &ioRead &&
+        systemOf(self)->readingHeader) {
+        block = static_cast<unsigned char*>(systemOf(self)->small.take(bytes + kBlockMark));
+        block[0] = kSmall;
+    } else {
+        block = static_cast<unsigned char*>(std::malloc(bytes + kBlockMark));
+        if (!block)
+            return nullptr;
+        block[0] = kFromMalloc;
+    }
+    return block + kBlockMark;
 }
 void ioFree(void* ptr) {
-    std::free(ptr);
+    if (!ptr)
+        return;
+    unsigned char* block = static_cast<unsigned char*>(ptr) - kBlockMark;
+    if (block[0] == kFromMalloc)
+        std::free(block);
 }
 void ioCopy(void* src, void* dest, size_t bytes) {
     std::memcpy(dest, src, bytes);
@@ -280,12 +332,39 @@ void OpenCabinet::reset() {
     cab_ = nullptr;
 }
 
+OpenCabinet Decompressor::open(const std::string& name) const {
+    const SmallBlocks::Mark before = sys_->small.mark();
+    sys_->readingHeader = true;
+    mscabd_cabinet* cab = cabd_->open(cabd_, name.c_str());
+    sys_->readingHeader = false;
+    // libmspack freed everything a failed open took.
+    if (!cab)
+        sys_->small.rewind(before);
+    return OpenCabinet(*this, cab);
+}
+
+bool Decompressor::canOpen(const std::string& name) const {
+    const SmallBlocks::Mark before = sys_->small.mark();
+    OpenCabinet cab = open(name);
+    const bool read = bool(cab);
+    cab.reset();  // libmspack freed every block of it
+    sys_->small.rewind(before);
+    return read;
+}
+
 void Decompressor::setOutput(OutputSink* sink) {
     sys_->output = sink;
 }
 
 void Decompressor::setNameSkips(std::vector<NameSkip> skips) {
     sys_->skips = std::move(skips);
+}
+
+void Decompressor::setHeaderBytes(const std::string& name, const unsigned char* bytes,
+                                  size_t size) {
+    sys_->headerName = bytes ? name : std::string();
+    sys_->header = bytes;
+    sys_->headerSize = bytes ? size : 0;
 }
 
 }  // namespace brimlet::tool

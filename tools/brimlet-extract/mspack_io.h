@@ -126,15 +126,20 @@ public:
     mscab_decompressor* operator->() const { return cabd_; }
     int lastError() const { return cabd_->last_error(cabd_); }
     // libmspack's open() of a cabinet name (a path, or a windowName()); empty on failure.
-    OpenCabinet open(const std::string& name) const {
-        return OpenCabinet(*this, cabd_->open(cabd_, name.c_str()));
-    }
+    OpenCabinet open(const std::string& name) const;
+    // Whether libmspack's open() reads the cabinet; what it took is given back at once.
+    bool canOpen(const std::string& name) const;
 
     // The sink that the next extract() writes into (nullptr: none).
     void setOutput(OutputSink* sink);
     // The name skips that cabinets opened from now on are read with, until cleared with an
     // empty list: for one open() of a damaged header only, never for extraction.
     void setNameSkips(std::vector<NameSkip> skips);
+    // The bytes of the header of the cabinet that open(name) reads next, already read from
+    // its file (from the cabinet's start): libmspack reads them from memory, and only what
+    // lies past them from the file. For the open() calls until cleared with nullptr; the
+    // bytes must stay until then.
+    void setHeaderBytes(const std::string& name, const unsigned char* bytes, size_t size);
 
 private:
     std::unique_ptr<IoSystem> sys_;

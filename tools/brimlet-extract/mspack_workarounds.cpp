@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <unordered_set>
 
 namespace brimlet::tool {
@@ -12,15 +13,43 @@ const char* nameOf(const mscabd_file& f) {
     return f.filename ? f.filename : "";
 }
 
-std::string keyOf(const mscabd_file& f, const std::string& name) {
-    return std::to_string(f.offset) + ':' + std::to_string(f.length) + ':' + name;
-}
+// An entry as libmspack matches a continuation: offset, length and name. The name is viewed,
+// not copied.
+struct EntryKey {
+    uint32_t offset;
+    uint32_t length;
+    std::string_view name;
+    bool operator==(const EntryKey&) const = default;
+};
+struct EntryKeyHash {
+    size_t operator()(const EntryKey& k) const {
+        return std::hash<std::string_view>()(k.name) ^ (size_t(k.offset) * 0x9E3779B97F4A7C15ull) ^
+               k.length;
+    }
+};
 
-std::unordered_set<mscabd_file*> listAfter(mscabd_file* tail) {
+// Which of `entries` (one cabinet's, in header order) libmspack still lists after `tail`,
+// leaving out the ones in `ours` (entries rebuilt here, never in its list). A merge keeps
+// the order of the entries it keeps, so the two lists are walked side by side; only where
+// they do not pair up is the list after `tail` put into a hash set.
+std::vector<bool> stillListed(const std::vector<mscabd_file*>& entries, mscabd_file* tail,
+                              const std::unordered_set<mscabd_file*>& ours) {
+    std::vector<bool> listed(entries.size(), false);
+    mscabd_file* next = tail->next;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!ours.count(entries[i]) && entries[i] == next) {
+            listed[i] = true;
+            next = next->next;
+        }
+    }
+    if (!next)
+        return listed;
     std::unordered_set<mscabd_file*> alive;
     for (mscabd_file* f = tail->next; f; f = f->next)
         alive.insert(f);
-    return alive;
+    for (size_t i = 0; i < entries.size(); ++i)
+        listed[i] = !ours.count(entries[i]) && alive.count(entries[i]) > 0;
+    return listed;
 }
 
 }  // namespace
@@ -64,13 +93,15 @@ mscabd_file* MergeRepair::rebuild(const Snapshot& s, mscabd_folder* folder) {
 std::vector<mscabd_file*> MergeRepair::afterAppend(const std::vector<mscabd_file*>& before,
                                                    mscabd_file* oldTail, mscabd_folder* merged,
                                                    const std::vector<mscabd_file*>& mergedFiles) {
-    const std::unordered_set<mscabd_file*> alive = listAfter(oldTail);
+    const std::vector<bool> listed = stillListed(before, oldTail, {});
     std::vector<mscabd_file*> now;
-    std::unordered_set<std::string> mergedKeys;
+    now.reserve(before.size());
+    std::unordered_set<EntryKey, EntryKeyHash> mergedKeys;
     bool builtKeys = false;
     size_t from = 0;
-    for (mscabd_file* f : before) {
-        if (alive.count(f)) {
+    for (size_t i = 0; i < before.size(); ++i) {
+        mscabd_file* f = before[i];
+        if (listed[i]) {
             now.push_back(f);
             continue;
         }
@@ -79,12 +110,13 @@ std::vector<mscabd_file*> MergeRepair::afterAppend(const std::vector<mscabd_file
             continue;
         if (!builtKeys) {
             // Built once per merge, and only when an entry was dropped.
+            mergedKeys.reserve(mergedFiles.size());
             for (mscabd_file* k : mergedFiles)
-                mergedKeys.insert(keyOf(*k, nameOf(*k)));
+                mergedKeys.insert(EntryKey{k->offset, k->length, nameOf(*k)});
             builtKeys = true;
         }
         // One the merged folder holds already was the continuation of a spanning file.
-        if (!mergedKeys.count(keyOf(s->copy, s->name)))
+        if (!mergedKeys.count(EntryKey{s->copy.offset, s->copy.length, s->name}))
             now.push_back(rebuild(*s, merged));
     }
     return now;
@@ -94,17 +126,18 @@ std::vector<mscabd_file*> MergeRepair::afterPrepend(
     const std::vector<mscabd_file*>& rightFiles, mscabd_file* leftTail, mscabd_folder* gone,
     mscabd_folder* merged, const std::vector<mscabd_file*>& leftFiles,
     std::unordered_map<mscabd_file*, mscabd_file*>& remap) {
-    const std::unordered_set<mscabd_file*> alive = listAfter(leftTail);
     std::unordered_set<mscabd_file*> ours;
     for (auto& entry : rebuilt_) {
         if (entry->file.folder == gone)
             entry->file.folder = merged;
         ours.insert(&entry->file);
     }
+    const std::vector<bool> listed = stillListed(rightFiles, leftTail, ours);
     std::vector<mscabd_file*> now;
     size_t from = 0;
-    for (mscabd_file* f : rightFiles) {
-        if (ours.count(f) || alive.count(f)) {
+    for (size_t i = 0; i < rightFiles.size(); ++i) {
+        mscabd_file* f = rightFiles[i];
+        if (ours.count(f) || listed[i]) {
             now.push_back(f);
             continue;
         }
@@ -149,6 +182,14 @@ std::vector<SpanDispute> settleSpanSizes(const RawHeader& leftRaw, const RawHead
                                          const std::vector<mscabd_file*>& rightFiles,
                                          mscabd_folder* rightFirst) {
     std::vector<SpanDispute> disputes;
+    // The left cabinet's records that go on into the next cabinet: a few in a sound set.
+    std::vector<const RawEntry*> going;
+    for (const RawEntry& e : leftRaw.entries) {
+        if (e.readable() && e.toNext())
+            going.push_back(&e);
+    }
+    if (going.empty() || !rightRaw.continuesFromPrevious())
+        return disputes;
     for (mscabd_file* r : rightFiles) {
         if (r->folder != rightFirst)
             continue;
@@ -159,10 +200,9 @@ std::vector<SpanDispute> settleSpanSizes(const RawHeader& leftRaw, const RawHead
         for (mscabd_file* l : leftFiles) {
             if (l->offset != r->offset || std::strcmp(nameOf(*l), name) != 0)
                 continue;
-            bool spans = false;
-            for (const RawEntry& e : leftRaw.entries)
-                spans = spans ||
-                        (e.readable() && e.toNext() && e.offset == l->offset && e.name == name);
+            const bool spans = std::any_of(going.begin(), going.end(), [&](const RawEntry* e) {
+                return e->offset == l->offset && leftRaw.name(*e) == name;
+            });
             if (!spans || l->length == r->length)
                 break;
             const uint32_t size = std::max(l->length, r->length);

@@ -1,5 +1,6 @@
 #include "name_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "common/windows_1252.h"
@@ -57,7 +58,17 @@ size_t decodeUtf8(std::string_view s, size_t i, uint32_t& cp) {
 
 std::string displayName(std::string_view raw, bool utf8) {
     std::string out;
-    out.reserve(raw.size());
+    appendDisplayName(out, raw, utf8);
+    return out;
+}
+
+void appendDisplayName(std::string& out, std::string_view raw, bool utf8) {
+    // Most names are printable ASCII, which shows as it is.
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+        out.append(raw);
+        return;
+    }
+    out.reserve(out.size() + raw.size());
     for (size_t i = 0; i < raw.size();) {
         uint8_t c = uint8_t(raw[i]);
         if (c < 0x80) {
@@ -79,7 +90,6 @@ std::string displayName(std::string_view raw, bool utf8) {
             ++i;
         }
     }
-    return out;
 }
 
 }  // namespace brimlet::tool

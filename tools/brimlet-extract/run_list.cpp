@@ -36,10 +36,13 @@ std::string writeFailure(int error) {
     return error != 0 ? std::strerror(error) : "the system wrote nothing";
 }
 
-// The names shown, per cabinet; the matcher settled against all of them (and the names of
-// the entries that cannot be read, which are answered by their warnings).
+// The names shown, per cabinet, where names were given: the matcher settled against all of
+// them (and the names of the entries that cannot be read, which are answered by their
+// warnings). Without names nothing is kept: each name is made as its line is written.
 std::vector<std::vector<std::string>> shownNames(CabinetSet& set, NameMatcher& matcher) {
     std::vector<std::vector<std::string>> shown;
+    if (matcher.empty())
+        return shown;
     std::vector<std::string> all;
     for (auto& part : set.parts()) {
         auto& names = shown.emplace_back();
@@ -48,22 +51,46 @@ std::vector<std::vector<std::string>> shownNames(CabinetSet& set, NameMatcher& m
             names.push_back(
                 displayName(f->filename ? f->filename : "", f->attribs & MSCAB_ATTRIB_UTF_NAME));
         }
-        if (!matcher.empty()) {
-            all.insert(all.end(), names.begin(), names.end());
-            for (const DamagedEntry& d : part->damaged)
-                all.push_back(d.shown);
-        }
+        all.insert(all.end(), names.begin(), names.end());
+        for (const DamagedEntry& d : part->damaged)
+            all.push_back(d.shown);
     }
     matcher.settle(all);
     // Entries that cannot be read are named, not listed; a name that matches one of them is
     // answered by that warning.
     for (auto& part : set.parts()) {
-        for (const DamagedEntry& d : part->damaged) {
-            if (!matcher.empty())
-                matcher.matches(d.shown);
-        }
+        for (const DamagedEntry& d : part->damaged)
+            matcher.matches(d.shown);
     }
     return shown;
+}
+
+// One block per cabinet, a line per entry that can be read and matches the names given.
+void writeLines(CabinetSet& set, NameMatcher& matcher,
+                const std::vector<std::vector<std::string>>& shown, Listing& listing,
+                Reporter& report) {
+    std::string lineName;  // the name of the line at hand, where names are not kept
+    for (size_t p = 0; p < set.parts().size(); ++p) {
+        const CabinetPart& part = *set.parts()[p];
+        listing.beginCabinet(displayName(part.diskName, true));
+        for (size_t i = 0; i < part.files.size(); ++i) {
+            const mscabd_file& f = *part.files[i];
+            if (!matcher.empty() && !matcher.matches(shown[p][i]))
+                continue;
+            if (matcher.empty()) {
+                lineName.clear();
+                appendDisplayName(lineName, f.filename ? f.filename : "",
+                                  f.attribs & MSCAB_ATTRIB_UTF_NAME);
+            }
+            const std::string& shownName = matcher.empty() ? lineName : shown[p][i];
+            if (auto why = set.unreadable(f)) {
+                report.warning(shownName + " (in " + part.diskName + "): " + *why + "; skipped");
+                continue;
+            }
+            listing.file(f, shownName);
+        }
+        listing.endCabinet();
+    }
 }
 
 }  // namespace
@@ -83,22 +110,8 @@ int runList(const Options& options, Reporter& report) {
     OutBuffer out(STDOUT_FILENO);
     Listing listing(out);
     NameMatcher matcher(options.names);
-    const std::vector<std::vector<std::string>> shown = shownNames(set, matcher);
     listing.banner();
-    for (size_t p = 0; p < set.parts().size(); ++p) {
-        const CabinetPart& part = *set.parts()[p];
-        listing.beginCabinet(displayName(part.diskName, true));
-        for (size_t i = 0; i < part.files.size(); ++i) {
-            if (!matcher.empty() && !matcher.matches(shown[p][i]))
-                continue;
-            if (auto why = set.unreadable(*part.files[i])) {
-                report.warning(shown[p][i] + " (in " + part.diskName + "): " + *why + "; skipped");
-                continue;
-            }
-            listing.file(*part.files[i], shown[p][i]);
-        }
-        listing.endCabinet();
-    }
+    writeLines(set, matcher, shownNames(set, matcher), listing, report);
     if (!out.flush()) {
         report.error("cannot write the listing to " + standardOutputName() + " (" +
                      writeFailure(out.error()) + ")");
