@@ -1,0 +1,455 @@
+// Times what a user waits for when most of a large chained catalogue is extracted: every
+// file selected but one of each cabinet, through the main window's pop-up menu and clicks on
+// the file list, then Extract File(s) pressed, until the job has ended. The program's own main
+// window, controller and wiring run it, with the real brimlet-extract. Beside it, in the same
+// run, the yardstick: the tool alone, started once per cabinet with all that cabinet's
+// selected names, as a script would do it. Also the peak memory of the whole program, the
+// peak during the job, and what is still held once the job has ended.
+//
+//   brimlet-bench-extraction [entries] [cabinets] [runs]   (default 1000000 20 3)
+//
+// Quick runs: brimlet-bench-extraction 100000 20 3. bench/extraction/run.sh runs it on the
+// xcb platform under Xvfb.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_controller.h"
+#include "app/main_window_life.h"
+#include "cabwriter/cab_writer.h"
+#include "catalogue/catalogue_rows.h"
+#include "extraction/extraction_job.h"
+#include "extraction/file_selection.h"
+#include "gui/message_seam.h"
+#include "helpers/process_values.h"
+#include "jobs/job_scope.h"
+#include "platform/dos_drives.h"
+#include "ui/accessibility.h"
+#include "ui/catalogue_list_view.h"
+#include "ui/directory_chooser.h"
+#include "ui/drive_chooser.h"
+#include "ui/file_chooser.h"
+#include "ui/main_window.h"
+#include "ui/selection_menu.h"
+
+extern char** environ;
+
+using namespace brimlet;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kJobDeadlineMs = 600000;
+
+double medianOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A field of /proc/self/status in MB: "VmRSS" (now) or "VmHWM" (the peak since the last
+// reset, resetPeak).
+long statusMb(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::atol(line.c_str() + field.size() + 1) / 1024;
+    }
+    return -1;
+}
+
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// What the program's heap holds in use (freed memory the allocator keeps is not counted).
+long heapMb() {
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / (1024 * 1024));
+}
+
+long processPeakMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// Entry `i` of the set: a mixed-case name in one of 40 folders, so that the sorted file
+// list scatters every cabinet's rows. Unique without regard to case.
+std::string entryName(int i) {
+    static const char* const exts[] = {"DLL", "inf", "Exe", "txt", "HLP", "sys"};
+    const unsigned mixed = unsigned(i) * 2654435761U;
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%02u\\%s%07d.%s", mixed % 2 ? "DIR" : "dir",
+                  (mixed >> 8) % 40, (mixed >> 16) % 3 ? "Name" : "name", i,
+                  exts[(mixed >> 20) % 6]);
+    return name;
+}
+
+std::string cabinetName(int c) {
+    char name[24];
+    std::snprintf(name, sizeof name, "SET_%02d.CAB", c + 1);
+    return name;
+}
+
+// The cabinets (a chain, `perCabinet` entries each, one MSZIP folder per cabinet) and their
+// list file. Run in a child process, so the writer's memory does not count as the program's.
+int makeData(const fs::path& root, int perCabinet, int cabinets) {
+    cabwriter::CabinetLayout layout;
+    layout.folders.resize(size_t(cabinets));
+    layout.files.reserve(size_t(perCabinet) * size_t(cabinets));
+    std::ofstream list(root / "lists" / "BIG.CAF", std::ios::binary);
+    char count[8];
+    std::snprintf(count, sizeof count, "%05d", (perCabinet * cabinets) % 100000);
+    list << count << " C:\\CABS\\SET_01.CAB\r\n";
+    for (int c = 0; c < cabinets; ++c) {
+        list << "Cabinet " << cabinetName(c) << "\r\n";
+        for (int k = 0; k < perCabinet; ++k) {
+            const int i = c * perCabinet + k;
+            cabwriter::CabFile f;
+            f.name = entryName(i);
+            f.data = "data of file " + std::to_string(i) + "\n";
+            f.folder = c;
+            list << f.name << '\t' << c << "\r\n";
+            layout.files.push_back(std::move(f));
+        }
+    }
+    layout.maxFilesPerCabinet = size_t(perCabinet);
+    for (int c = 0; c < cabinets; ++c)
+        layout.cabinetNames.push_back(cabinetName(c));
+    return cabwriter::writeCabinetSet(layout, root / "cabs").size() == size_t(cabinets) ? 0 : 1;
+}
+
+// Runs the program with the arguments in `folder`, its output going nowhere; its wall time
+// in ms, or -1 when it failed.
+double spawnMs(const std::string& program, const std::vector<std::string>& args,
+               const fs::path& folder) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    QElapsedTimer t;
+    t.start();
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (error != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::printf("failed: %s (%d)\n", program.c_str(), error);
+        return -1;
+    }
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+size_t filesBelow(const fs::path& dir) {
+    size_t n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file())
+            ++n;
+    }
+    return n;
+}
+
+// The program as it starts: drive C over a temporary folder, the settings there too, the
+// main window with its controller and load handling, shown.
+struct Program {
+    QTemporaryDir dir;
+    std::unique_ptr<ui::MainWindow> window;
+    std::unique_ptr<app::MainController> controller;
+    int messages = 0;
+    std::unique_ptr<platform::MessageSeamScope> seam;
+
+    Program() {
+        const std::string drives = "C=" + dir.path().toStdString();
+        qputenv("BRIMLET_DRIVES", QByteArray::fromStdString(drives));
+        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toLocal8Bit());
+        platform::DosDrives::instance().reset(drives::DriveMap::parse(drives));
+        helpers::Process().CrLf = QStringLiteral("\r\n");
+        // A message box would stop the clock: it is counted and answered.
+        seam =
+            std::make_unique<platform::MessageSeamScope>([this](const platform::MessageRequest& m) {
+                ++messages;
+                std::printf("message: %s\n", qPrintable(m.text));
+                return platform::MessageAnswer::Ok;
+            });
+        ui::InstallAccessibility();
+    }
+    void start() {
+        window = std::make_unique<ui::MainWindow>();
+        controller = std::make_unique<app::MainController>(*window);
+        controller->life->Load();
+        window->show();
+        window->activateWindow();
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+    }
+    fs::path root() const { return fs::path(dir.path().toStdString()); }
+    ui::CatalogueListView& files() {
+        return controller->selection->SelectMode() == 2 ? *window->fileList2 : *window->fileList1;
+    }
+    // Waits for the running job's end; false when it did not end in time.
+    bool waitForJob() {
+        if (!controller->jobs->running())
+            return true;
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(controller->extraction, &extraction::ExtractionJob::finished, &loop,
+                         &QEventLoop::quit);
+        deadline.start(kJobDeadlineMs);
+        while (controller->jobs->running() && deadline.isActive())
+            loop.exec();
+        return !controller->jobs->running();
+    }
+    // Reads the list file as a user does: File Type "Cabinet Listfile", the folder, the file,
+    // Read.
+    bool readList() {
+        ui::MainWindow& w = *window;
+        w.fileType->setCurrentIndex(1);
+        w.listDrive->setDrive("C:\\lists");
+        w.listDir->setPath("C:\\lists");
+        w.fileChooser->refresh();
+        const auto items = w.fileChooser->findItems("BIG.CAF", Qt::MatchFixedString);
+        if (items.isEmpty())
+            return false;
+        w.fileChooser->setCurrentItem(items.front());
+        settle();
+        w.bt_readdir->click();
+        QElapsedTimer limit;
+        limit.start();
+        while (controller->jobs->running() && limit.elapsed() < kJobDeadlineMs)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        settle();
+        return !controller->jobs->running();
+    }
+    // Selects every row through the pop-up menu, then clicks each given row off.
+    void selectAllBut(const std::vector<int>& rows) {
+        window->selectionMenu->selectAll->trigger();
+        ui::CatalogueListView& view = files();
+        for (int row : rows) {
+            const QModelIndex index = view.model()->index(row, 0);
+            view.scrollTo(index);
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(index).center());
+        }
+        settle();
+    }
+};
+
+struct RunFigures {
+    double jobMs = 0;
+    double toolMs = 0;
+    double listingMs = 0;
+    long jobPeakMb = 0;
+    long beforeMb = 0;
+    long afterMb = 0;
+    long heapBeforeMb = 0;
+    long heapAfterMb = 0;
+};
+
+// The benchmark's catalogue: `cabinets` cabinets of `perCabinet` entries; the first entry of
+// each cabinet is the one left unselected.
+struct Catalogue {
+    int perCabinet = 0;
+    int cabinets = 0;
+    int entries() const { return perCabinet * cabinets; }
+    std::vector<int> keptRows;                    // in the file list
+    std::vector<std::vector<std::string>> names;  // by cabinet: the selected names, upper case
+};
+
+bool makeCatalogue(Program& p, Catalogue& cat) {
+    const fs::path root = p.root();
+    fs::create_directories(root / "lists");
+    QElapsedTimer made;
+    made.start();
+    if (QProcess::execute(QCoreApplication::applicationFilePath(),
+                          {"make", QString::fromStdString(root.string()),
+                           QString::number(cat.perCabinet), QString::number(cat.cabinets)}) != 0)
+        return false;
+    std::printf("%d cabinets of %d entries made in %.1f s\n", cat.cabinets, cat.perCabinet,
+                double(made.elapsed()) / 1000);
+    p.start();
+    if (!p.readList() || p.files().rows().size() != cat.entries())
+        return false;
+    std::vector<std::string> firsts;
+    cat.names.assign(size_t(cat.cabinets), {});
+    for (int c = 0; c < cat.cabinets; ++c) {
+        firsts.push_back(entryName(c * cat.perCabinet));
+        for (int k = 1; k < cat.perCabinet; ++k)
+            cat.names[size_t(c)].push_back(
+                QString::fromStdString(entryName(c * cat.perCabinet + k)).toUpper().toStdString());
+    }
+    const catalogue::CatalogueRows& rows = p.files().rows();
+    for (int r = 0; r < rows.size(); ++r) {
+        if (std::find(firsts.begin(), firsts.end(), rows.text(r).toStdString()) != firsts.end())
+            cat.keptRows.push_back(r);
+    }
+    return int(cat.keptRows.size()) == cat.cabinets;
+}
+
+std::string toolProgram() {
+    if (qEnvironmentVariableIsSet("BRIMLET_EXTRACT"))
+        return qEnvironmentVariable("BRIMLET_EXTRACT").toStdString();
+    return (QCoreApplication::applicationDirPath() + "/brimlet-extract").toStdString();
+}
+
+// The yardstick: the tool alone, one listing and one run per cabinet, as the job runs them,
+// into C:\<folder>. False when a run failed.
+bool timeTool(Program& p, const Catalogue& cat, const std::string& folder, RunFigures& f) {
+    const std::string tool = toolProgram();
+    const fs::path cabs = p.root() / "cabs";
+    for (int c = 0; c < cat.cabinets; ++c) {
+        const std::string cab = "C:\\CABS\\" + cabinetName(c);
+        const double listing = spawnMs(tool, {"/D", cab}, cabs);
+        std::vector<std::string> args{"/Y", "/L", "C:\\" + folder, cab};
+        args.insert(args.end(), cat.names[size_t(c)].begin(), cat.names[size_t(c)].end());
+        const double run = spawnMs(tool, args, cabs);
+        if (listing < 0 || run < 0)
+            return false;
+        f.listingMs += listing;
+        f.toolMs += run;
+    }
+    return true;
+}
+
+// The user's way: the selection made in the window, Extract pressed, into C:\<folder>. False
+// when the job did not end or did not extract every selected file once.
+bool timeJob(Program& p, const Catalogue& cat, const std::string& folder, RunFigures& f) {
+    ui::MainWindow& w = *p.window;
+    const QString dos = QString::fromStdString("C:\\" + folder);
+    w.extractDrive->setDrive(dos);
+    w.extractDir->setPath(dos);
+    p.selectAllBut(cat.keptRows);
+    if (p.files().rows().selectedCount() != cat.entries() - cat.cabinets)
+        return false;
+    f.beforeMb = statusMb("VmRSS");
+    f.heapBeforeMb = heapMb();
+    resetPeak();
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(w.extractButton, Qt::LeftButton);
+    const bool ended = p.waitForJob();
+    f.jobMs = double(t.nsecsElapsed()) / 1e6;
+    f.jobPeakMb = statusMb("VmHWM");
+    Program::settle();
+    f.afterMb = statusMb("VmRSS");
+    f.heapAfterMb = heapMb();
+    return ended && p.files().rows().selectedCount() == 0;
+}
+
+void report(const std::vector<RunFigures>& figures, const Catalogue& cat) {
+    auto median = [&](double RunFigures::*field) {
+        std::vector<double> v;
+        for (const RunFigures& f : figures)
+            v.push_back(f.*field);
+        return medianOf(v);
+    };
+    long jobPeak = 0;
+    long held = 0;
+    long heapHeld = 0;
+    for (const RunFigures& f : figures) {
+        jobPeak = std::max(jobPeak, f.jobPeakMb);
+        held = std::max(held, f.afterMb - f.beforeMb);
+        heapHeld = std::max(heapHeld, f.heapAfterMb - f.heapBeforeMb);
+    }
+    const double job = median(&RunFigures::jobMs);
+    const double tool = median(&RunFigures::toolMs);
+    const double listing = median(&RunFigures::listingMs);
+    const QByteArray platform = QGuiApplication::platformName().toUtf8();
+    std::printf("platform %s: %d rows, %d cabinets, %d selected, median of %zu\n",
+                platform.constData(), cat.entries(), cat.cabinets, cat.entries() - cat.cabinets,
+                figures.size());
+    std::printf("%-52s %9.1f ms\n", "Extract pressed until the job ended", job);
+    std::printf("%-52s %9.1f ms\n", "the tool alone, one run per cabinet", tool);
+    std::printf("%-52s %9.2f x\n", "ratio", job / tool);
+    std::printf("%-52s %9.1f ms\n", "the tool's listings of the cabinets (\"/D\")", listing);
+    std::printf("%-52s %9.2f x\n", "ratio to the tool's listings and runs", job / (tool + listing));
+    std::printf("%-52s %9ld MB\n", "peak memory during the job", jobPeak);
+    std::printf("%-52s %9ld MB\n", "peak memory of the program", processPeakMb());
+    std::printf("%-52s %9ld MB\n", "most still held after a job (resident)", held);
+    std::printf("%-52s %9ld MB\n", "most still held after a job (heap in use)", heapHeld);
+    std::printf("EXTRACT %s %.1f ms tool %.1f ms ratio %.2f peak %ld/%ld MB held %ld/%ld MB\n",
+                platform.constData(), job, tool, job / tool, jobPeak, processPeakMb(), held,
+                heapHeld);
+}
+
+int extractionBench(int entries, int cabinets, int runs) {
+    Program p;
+    Catalogue cat;
+    cat.cabinets = std::max(cabinets, 1);
+    cat.perCabinet = std::max(entries / cat.cabinets, 2);
+    if (!makeCatalogue(p, cat)) {
+        std::printf("the catalogue could not be made or read\n");
+        return 1;
+    }
+    const fs::path root = p.root();
+    std::vector<RunFigures> figures;
+    for (int run = 0; run < runs; ++run) {
+        RunFigures f;
+        const std::string out = "out" + std::to_string(run);
+        const std::string ref = "ref" + std::to_string(run);
+        fs::create_directories(root / out);
+        fs::create_directories(root / ref);
+        const bool toolDone = timeTool(p, cat, ref, f);
+        const bool jobDone = timeJob(p, cat, out, f);
+        const size_t written = filesBelow(root / out);
+        const size_t refWritten = filesBelow(root / ref);
+        std::printf(
+            "run %d: %.0f ms (tool %.0f ms, its listings %.0f ms), %zu written (tool "
+            "%zu), memory %ld MB before, peak %ld MB, %ld MB after (heap in use %ld MB "
+            "before, %ld MB after)\n",
+            run + 1, f.jobMs, f.toolMs, f.listingMs, written, refWritten, f.beforeMb, f.jobPeakMb,
+            f.afterMb, f.heapBeforeMb, f.heapAfterMb);
+        const size_t selected = size_t(cat.entries() - cat.cabinets);
+        if (!toolDone || !jobDone || written != selected || refWritten != selected) {
+            std::printf("the job or the tool did not extract every selected file\n");
+            return 1;
+        }
+        figures.push_back(f);
+        fs::remove_all(root / out);
+        fs::remove_all(root / ref);
+    }
+    report(figures, cat);
+    return p.messages == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "make")
+        return makeData(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    QApplication app(argc, argv);
+    auto arg = [&](int i, int fallback) { return argc > i ? std::atoi(argv[i]) : fallback; };
+    return extractionBench(arg(1, 1000000), arg(2, 20), arg(3, 3));
+}
