@@ -18,6 +18,7 @@
 #include "helpers/process_values.h"
 #include "jobs/command_runner.h"
 #include "jobs/job_scope.h"
+#include "platform/argument_limits.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
 #include "platform/program_resolution.h"
@@ -193,7 +194,8 @@ void ExtractionJob::nextGroup() {
         ++group_;
     if (group_ == groups_.size())
         return finish();
-    const NameGroup& group = groups_[group_];
+    // The names of this cabinet's rows only; the runs take them over.
+    const NameGroup group = WithNames(selection_.ActiveFileList().rows(), groups_[group_]);
     const QString cabinetFolder =
         helpers::AddBackslash(helpers::ParentDirectory(reader_.CurrentCabinetPath));
     // Shown in upper case; the tool gets the path in its case on disk, found from the
@@ -224,10 +226,11 @@ void ExtractionJob::nextGroup() {
         return ListingHoldsRows(stored, selection_.ActiveFileList().rows(), groups_[group_].rows);
     };
     cabinetsUnchanged(status_, ListingCheckCommand(toolPath, helpers::DiskCase(givenPath), false),
-                      cabinetPath_, holdsGroup, [this, toolPath, givenPath] {
-                          runs_ =
-                              SelectedFilesRuns(toolPath, helpers::DiskCase(current_.destination),
-                                                helpers::DiskCase(givenPath), groups_[group_]);
+                      cabinetPath_, holdsGroup, [this, toolPath, givenPath, group] {
+                          // The limits as they are now, just before the runs start.
+                          runs_ = SelectedFilesRuns(
+                              toolPath, helpers::DiskCase(current_.destination),
+                              helpers::DiskCase(givenPath), group, platform::StartArgumentLimits());
                           runIndex_ = 0;
                           nextRun();
                       });
