@@ -129,6 +129,10 @@ void ExtractionJob::finish() {
     // No run could take them: their cabinet is not in the list.
     if (!unplaced_.empty() && !job_->closing())
         showStop(helpers::texts::FilesWithoutCabinet(int(unplaced_.size()), firstUnplaced_));
+    // Nothing of the job stays held: the rows of every group, the last cabinet's lines.
+    groups_ = {};
+    runs_ = {};
+    unplaced_ = {};
     job_.reset();
     emit finished();
 }
@@ -304,7 +308,8 @@ void ExtractionJob::commandEnded() {
     // Taken out first: the step may start the next command, which sets a new one.
     const auto then = std::move(then_);
     then_ = nullptr;
-    then(run_->end());
+    // Taken over: the run's output lines go with this step.
+    then(run_->takeEnd());
 }
 
 // Clears exactly the given rows. Only the last change runs the file list's click handling:
