@@ -3,6 +3,8 @@
 #include <QScopedValueRollback>
 #include <QSet>
 
+#include <utility>
+
 #include "catalogue/catalogue_model.h"
 #include "catalogue/command_line_check.h"
 #include "catalogue/list_file_reader.h"
@@ -124,6 +126,7 @@ void ExtractionJob::StartExtraction() {
 }
 
 void ExtractionJob::finish() {
+    deriveCabinets();
     window_.unloadProgress();
     selection_.UpdateSelectionCount();
     // No run could take them: their cabinet is not in the list.
@@ -247,8 +250,11 @@ void ExtractionJob::nextRun() {
     }
     const ExtractionRun& run = runs_[runIndex_];
     runTool(status_, run.commandLine, cabinetPath_, &run.rows, [this] {
-        deselectRows(runs_[runIndex_].rows);
+        // The cabinet list follows once the cabinet is done (or the job ends), not after
+        // each of its runs.
+        clearRows(runs_[runIndex_].rows);
         if (runIndex_ + 1 == runs_.size()) {
+            deriveCabinets();
             const QScopedValueRollback updating(selection_.SelectionUpdating, true);
             selection_.CabinetList().setRowSelected(int(group_), false);
         }
@@ -269,7 +275,8 @@ void ExtractionJob::runTool(const QString& status, const QString& commandLine,
                        return then();
                    // What the tool put in place before it failed is done: its rows are
                    // deselected, so the selection shows what is left.
-                   deselectRows(writtenRows(end, selection_.ActiveFileList().rows(), rows));
+                   clearRows(writtenRows(end, selection_.ActiveFileList().rows(), rows));
+                   deriveCabinets();
                    showStop(helpers::texts::ExtractionFailed(cabinetPath, failureText(end)));
                    finish();
                });
@@ -312,17 +319,25 @@ void ExtractionJob::commandEnded() {
     then(run_->takeEnd());
 }
 
-// Clears exactly the given rows. Only the last change runs the file list's click handling:
-// it re-derives the cabinet selection from the rows still selected, which is what running it
-// after every row would leave, without the cost of doing so for each name.
-void ExtractionJob::deselectRows(const std::vector<int>& rows) {
+// Clears exactly the given rows, without the file list's click handling: that runs once
+// for all the rows cleared since it last ran (deriveCabinets).
+void ExtractionJob::clearRows(const std::vector<int>& rows) {
     if (rows.empty())
         return;
-    SelectionList& files = selection_.ActiveFileList();
+    catalogue::CatalogueRows& files = selection_.ActiveFileList().rows();
+    for (int row : rows)
+        files.setSelected(row, false);
+    clearedRow_ = rows.back();
+}
+
+// The last row cleared goes through the file list's click handling (with SkipCountUpdate):
+// it re-derives the cabinet selection from the rows still selected, which is what running it
+// after every row would leave, and repaints the rows.
+void ExtractionJob::deriveCabinets() {
+    if (clearedRow_ < 0)
+        return;
     const QScopedValueRollback skipCount(selection_.SkipCountUpdate, true);
-    for (size_t i = 0; i + 1 < rows.size(); ++i)
-        files.rows().setSelected(rows[i], false);
-    files.setRowSelected(rows.back(), false);
+    selection_.ActiveFileList().setRowSelected(std::exchange(clearedRow_, -1), false);
 }
 
 bool ExtractionJob::pathsUsable(const QString& cabinetPath, const QString& destination) {

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <fstream>
+#include <optional>
 
 #include "extraction/extraction_job.h"
 #include "extraction_fixture.h"
@@ -46,35 +47,6 @@ std::vector<Recorded> readRecord(const fs::path& file) {
         }
     }
     return out;
-}
-
-// Two cabinets of `perCabinet` entries with names of about 40 characters.
-CabinetSet longNamesSet(int perCabinet) {
-    CabinetSet set{"Disks", {"set_01.cab", "set_02.cab"}, {}};
-    for (int c = 0; c < 2; ++c) {
-        for (int i = 0; i < perCabinet; ++i) {
-            const int n = c * perCabinet + i;
-            set.entries.push_back({QString("Folder_%1\\entry_%2_of_a_long_set.txt")
-                                       .arg(n % 7)
-                                       .arg(n, 5, 10, QChar('0'))
-                                       .toStdString(),
-                                   std::to_string(n), c});
-        }
-    }
-    return set;
-}
-
-// Variables that make the environment take `bytes` more, none longer than one string may be.
-QStringList padEnvironment(qsizetype bytes) {
-    QStringList names;
-    const qsizetype chunk = 100000;
-    for (int i = 0; bytes > 0; ++i) {
-        const QString name = QString("BRIMLET_TEST_PAD_%1").arg(i);
-        qputenv(name.toUtf8(), QByteArray(std::min(bytes, chunk), 'p'));
-        names << name;
-        bytes -= chunk;
-    }
-    return names;
 }
 
 }  // namespace
@@ -263,23 +235,21 @@ private slots:
         QFETCH(qsizetype, room);
         QFETCH(bool, oneRunEach);
         const int perCabinet = 1500;  // about 60,000 characters of names each
-        const CabinetSet set = longNamesSet(perCabinet);
+        const CabinetSet set = extraction_test::LongNamesSet(perCabinet);
         load(set);
         f_->selectAll();
         // The first entry of each cabinet stays behind, so that the cabinets run by name.
         for (int c = 0; c < 2; ++c)
             f_->window().fileList1->setRowSelected(
                 f_->row(set.entries[size_t(c * perCabinet)].name, c), false);
-        QStringList padding;
+        std::optional<extraction_test::EnvironmentPadding> padding;
         if (room > 0)
-            padding = padEnvironment(platform::StartArgumentLimits().total - room);
+            padding.emplace(platform::StartArgumentLimits().total - room);
         const platform::ArgumentLimits limits = platform::StartArgumentLimits();
 
         f_->job().StartExtraction();
-        const bool ended = testsupport::WaitForJob(f_->job());
-        for (const QString& name : padding)
-            qunsetenv(name.toUtf8());
-        QVERIFY(ended);
+        QVERIFY(testsupport::WaitForJob(f_->job()));
+        padding.reset();
 
         const std::vector<Recorded> runs = readRecord(recordFile());
         QCOMPARE(qsizetype(runs.size()), lines_.size());
