@@ -15,9 +15,12 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QTimer>
 
+#include <memory>
 #include <vector>
 
+#include "gui/output_pipe.h"
 #include "platform/batch_interpreter.h"
 
 class QProcess;
@@ -77,14 +80,16 @@ private:
     void runNextLine();
     void commandFinished();
     void finish(ProgramEnding ending, const QString& errorText = QString());
-    void readOutput(QProcess* from);
+    void takeOutput(const QByteArray& data);
     void readErrors(QProcess* from);
 
     QString commandLine_;
     bool showConsole_;
     QPointer<QWidget> owner_;
     QPointer<ConsoleWindow> console_;
-    QProcess* process_ = nullptr;  // the current command; a child of this object
+    QProcess* process_ = nullptr;         // the current command; a child of this object
+    std::unique_ptr<OutputPipe> output_;  // its standard output, unless redirected
+    QTimer outputPoll_;                   // reads output_ while it runs
     std::vector<BatchLine> lines_;
     size_t nextLine_ = 0;
     bool batch_ = false;
