@@ -44,6 +44,7 @@
 #include "extraction/file_selection.h"
 #include "gui/message_seam.h"
 #include "helpers/process_values.h"
+#include "jobs/command_runner.h"
 #include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
 #include "ui/accessibility.h"
@@ -142,24 +143,38 @@ int makeData(const fs::path& root, int perCabinet, int cabinets) {
     return cabwriter::writeCabinetSet(layout, root / "cabs").size() == size_t(cabinets) ? 0 : 1;
 }
 
-// Runs the program with the arguments in `folder`, its output going nowhere; its wall time
-// in ms, or -1 when it failed.
+// Runs the program with the arguments in `folder`, its output going nowhere (`pipe`: into a
+// pipe that is read as fast as it comes, as a program that follows the output reads it); its
+// wall time in ms, or -1 when it failed.
 double spawnMs(const std::string& program, const std::vector<std::string>& args,
-               const fs::path& folder) {
+               const fs::path& folder, bool pipe = false) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    int fds[2] = {-1, -1};
+    if (pipe && ::pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (pipe)
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     QElapsedTimer t;
     t.start();
     pid_t pid = 0;
     const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (pipe) {
+        ::close(fds[1]);
+        char buffer[65536];
+        while (::read(fds[0], buffer, sizeof buffer) > 0) {
+        }
+        ::close(fds[0]);
+    }
     int status = 0;
     if (error != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
@@ -269,7 +284,9 @@ struct Program {
 
 struct RunFigures {
     double jobMs = 0;
+    double runsMs = 0;  // of jobMs: the extraction runs of the tool
     double toolMs = 0;
+    double pipeMs = 0;
     double listingMs = 0;
     long jobPeakMb = 0;
     long beforeMb = 0;
@@ -335,10 +352,12 @@ bool timeTool(Program& p, const Catalogue& cat, const std::string& folder, RunFi
         std::vector<std::string> args{"/Y", "/L", "C:\\" + folder, cab};
         args.insert(args.end(), cat.names[size_t(c)].begin(), cat.names[size_t(c)].end());
         const double run = spawnMs(tool, args, cabs);
-        if (listing < 0 || run < 0)
+        const double piped = spawnMs(tool, args, cabs, true);
+        if (listing < 0 || run < 0 || piped < 0)
             return false;
         f.listingMs += listing;
         f.toolMs += run;
+        f.pipeMs += piped;
     }
     return true;
 }
@@ -357,10 +376,39 @@ bool timeJob(Program& p, const Catalogue& cat, const std::string& folder, RunFig
     f.heapBeforeMb = heapMb();
     resetPeak();
     QElapsedTimer t;
+    // The time the extraction runs of the tool took, from the job's word that one starts to
+    // the command runner's that it ended (the listings and the program's own work are the
+    // rest). The job takes its next step from the same finished() signal before this sees
+    // it: a run is armed by the end that came just after its start (its listing's, or the
+    // end of the run before it), and ends at the next.
+    bool pending = false;
+    bool armed = false;
+    qint64 startedAt = 0;
+    f.runsMs = 0;
+    auto* runner = p.controller->extraction->findChild<jobs::CommandRun*>();
+    auto account = [&] { f.runsMs += double(t.nsecsElapsed() - startedAt) / 1e6; };
+    const QMetaObject::Connection starts =
+        QObject::connect(p.controller->extraction, &extraction::ExtractionJob::runStarting, [&] {
+            if (pending && armed)
+                account();
+            pending = true;
+            armed = false;
+            startedAt = t.nsecsElapsed();
+        });
+    const QMetaObject::Connection ends = QObject::connect(runner, &jobs::CommandRun::finished, [&] {
+        if (pending && armed) {
+            account();
+            pending = false;
+        } else if (pending) {
+            armed = true;
+        }
+    });
     t.start();
     QTest::mouseClick(w.extractButton, Qt::LeftButton);
     const bool ended = p.waitForJob();
     f.jobMs = double(t.nsecsElapsed()) / 1e6;
+    QObject::disconnect(starts);
+    QObject::disconnect(ends);
     f.jobPeakMb = statusMb("VmHWM");
     Program::settle();
     f.afterMb = statusMb("VmRSS");
@@ -386,22 +434,30 @@ void report(const std::vector<RunFigures>& figures, const Catalogue& cat) {
     const double job = median(&RunFigures::jobMs);
     const double tool = median(&RunFigures::toolMs);
     const double listing = median(&RunFigures::listingMs);
+    const double piped = median(&RunFigures::pipeMs);
     const QByteArray platform = QGuiApplication::platformName().toUtf8();
     std::printf("platform %s: %d rows, %d cabinets, %d selected, median of %zu\n",
                 platform.constData(), cat.entries(), cat.cabinets, cat.entries() - cat.cabinets,
                 figures.size());
     std::printf("%-52s %9.1f ms\n", "Extract pressed until the job ended", job);
+    std::printf("%-52s %9.1f ms\n", "of it, the job's runs of the tool",
+                median(&RunFigures::runsMs));
     std::printf("%-52s %9.1f ms\n", "the tool alone, one run per cabinet", tool);
     std::printf("%-52s %9.2f x\n", "ratio", job / tool);
+    std::printf("%-52s %9.1f ms\n", "the same, its output read from a pipe", piped);
+    std::printf("%-52s %9.2f x\n", "ratio", job / piped);
     std::printf("%-52s %9.1f ms\n", "the tool's listings of the cabinets (\"/D\")", listing);
-    std::printf("%-52s %9.2f x\n", "ratio to the tool's listings and runs", job / (tool + listing));
+    std::printf("%-52s %9.2f x\n", "ratio to the listings and the runs, piped",
+                job / (piped + listing));
     std::printf("%-52s %9ld MB\n", "peak memory during the job", jobPeak);
     std::printf("%-52s %9ld MB\n", "peak memory of the program", processPeakMb());
     std::printf("%-52s %9ld MB\n", "most still held after a job (resident)", held);
     std::printf("%-52s %9ld MB\n", "most still held after a job (heap in use)", heapHeld);
-    std::printf("EXTRACT %s %.1f ms tool %.1f ms ratio %.2f peak %ld/%ld MB held %ld/%ld MB\n",
-                platform.constData(), job, tool, job / tool, jobPeak, processPeakMb(), held,
-                heapHeld);
+    std::printf(
+        "EXTRACT %s %.1f ms tool %.1f ms ratio %.2f piped %.1f ms ratio %.2f peak "
+        "%ld/%ld MB held %ld/%ld MB\n",
+        platform.constData(), job, tool, job / tool, piped, job / piped, jobPeak, processPeakMb(),
+        held, heapHeld);
 }
 
 int extractionBench(int entries, int cabinets, int runs) {
@@ -426,11 +482,11 @@ int extractionBench(int entries, int cabinets, int runs) {
         const size_t written = filesBelow(root / out);
         const size_t refWritten = filesBelow(root / ref);
         std::printf(
-            "run %d: %.0f ms (tool %.0f ms, its listings %.0f ms), %zu written (tool "
-            "%zu), memory %ld MB before, peak %ld MB, %ld MB after (heap in use %ld MB "
-            "before, %ld MB after)\n",
-            run + 1, f.jobMs, f.toolMs, f.listingMs, written, refWritten, f.beforeMb, f.jobPeakMb,
-            f.afterMb, f.heapBeforeMb, f.heapAfterMb);
+            "run %d: %.0f ms, its runs of the tool %.0f ms (tool %.0f ms, piped %.0f "
+            "ms, its listings %.0f ms), %zu written (tool %zu), memory %ld MB before, "
+            "peak %ld MB, %ld MB after (heap in use %ld MB before, %ld MB after)\n",
+            run + 1, f.jobMs, f.runsMs, f.toolMs, f.pipeMs, f.listingMs, written, refWritten,
+            f.beforeMb, f.jobPeakMb, f.afterMb, f.heapBeforeMb, f.heapAfterMb);
         const size_t selected = size_t(cat.entries() - cat.cabinets);
         if (!toolDone || !jobDone || written != selected || refWritten != selected) {
             std::printf("the job or the tool did not extract every selected file\n");
@@ -449,6 +505,7 @@ int extractionBench(int entries, int cabinets, int runs) {
 int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "make")
         return makeData(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it is written, also into a file
     QApplication app(argc, argv);
     auto arg = [&](int i, int fallback) { return argc > i ? std::atoi(argv[i]) : fallback; };
     return extractionBench(arg(1, 1000000), arg(2, 20), arg(3, 3));
