@@ -10,8 +10,11 @@ namespace brimlet::platform {
 namespace {
 
 // What the pipe may hold between two reads: the system allows up to 1 MB by default
-// (/proc/sys/fs/pipe-max-size); a smaller pipe stays usable, the writer then waits.
+// (/proc/sys/fs/pipe-max-size). A user over the system's share of pipe memory gets small
+// pipes: read every 10 ms, one of less than kLeastPipeBytes would hold the writer back, so
+// such a run reads the process's own pipe as data comes instead.
 constexpr int kPipeBytes = 1 << 20;
+constexpr int kLeastPipeBytes = 1 << 18;
 constexpr qsizetype kReadBytes = 1 << 16;
 
 void closeFd(int& fd) {
@@ -35,6 +38,11 @@ bool OutputPipe::open() {
     writeFd_ = fds[1];
     ::fcntl(readFd_, F_SETFL, ::fcntl(readFd_, F_GETFL) | O_NONBLOCK);
     ::fcntl(readFd_, F_SETPIPE_SZ, kPipeBytes);
+    if (::fcntl(readFd_, F_GETPIPE_SZ) < kLeastPipeBytes) {
+        closeFd(readFd_);
+        closeFd(writeFd_);
+        return false;
+    }
     return true;
 }
 

@@ -19,7 +19,8 @@ public:
     OutputPipe& operator=(const OutputPipe&) = delete;
 
     // Makes the pipe (both ends closed on exec; the program gets the write end as its
-    // standard output through dup2, which clears that). False when it cannot be made.
+    // standard output through dup2, which clears that). False when it cannot be made, or
+    // not large enough to be read from a timer.
     bool open();
     bool isOpen() const { return readFd_ >= 0; }
     // The end the program writes into; -1 when not open or already closed here.

@@ -78,22 +78,7 @@ bool ProgramRun::launch(const QString& nativeProgram, const QStringList& argumen
     process->setProgram(nativeProgram);
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
-    // Output not redirected is read (and shown in the console window, when there is one):
-    // the caller gets its lines. It goes through a pipe of this run's own, read from a timer
-    // (output_pipe.h); where none can be made, through the process's, read as it comes.
-    output_ = std::make_unique<OutputPipe>();
-    if (!outputNative.isEmpty()) {
-        output_.reset();
-        process->setStandardOutputFile(outputNative, QIODevice::Append);
-    } else if (output_->open()) {
-        process->setStandardOutputFile(QProcess::nullDevice());
-        const int writeEnd = output_->writeEnd();
-        process->setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
-    } else {
-        output_.reset();
-        connect(process, &QProcess::readyReadStandardOutput, this,
-                [this, process] { takeOutput(process->readAllStandardOutput()); });
-    }
+    setUpOutput(process, outputNative);
     connect(process, &QProcess::readyReadStandardError, this,
             [this, process] { readErrors(process); });
     // A program that fails to start never reports finished.
@@ -113,6 +98,27 @@ bool ProgramRun::launch(const QString& nativeProgram, const QStringList& argumen
     if (output_)
         outputPoll_.start();
     return true;
+}
+
+void ProgramRun::setUpOutput(QProcess* process, const QString& outputNative) {
+    output_.reset();
+    if (!outputNative.isEmpty()) {
+        process->setStandardOutputFile(outputNative, QIODevice::Append);
+        return;
+    }
+    // Output not redirected is read (and shown in the console window, when there is one):
+    // the caller gets its lines. It goes through a pipe of this run's own, read from a timer
+    // (output_pipe.h); where no such pipe can be had, through the process's, read as it comes.
+    auto pipe = std::make_unique<OutputPipe>();
+    if (pipe->open()) {
+        process->setStandardOutputFile(QProcess::nullDevice());
+        const int writeEnd = pipe->writeEnd();
+        process->setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+        output_ = std::move(pipe);
+        return;
+    }
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [this, process] { takeOutput(process->readAllStandardOutput()); });
 }
 
 void ProgramRun::runNextLine() {

@@ -77,6 +77,8 @@ signals:
 private:
     bool launch(const QString& nativeProgram, const QStringList& arguments,
                 const QString& outputFile, bool append, QString& error);
+    // The standard output into the file, or into a pipe read from a timer.
+    void setUpOutput(QProcess* process, const QString& outputNative);
     void runNextLine();
     void commandFinished();
     void finish(ProgramEnding ending, const QString& errorText = QString());
