@@ -38,35 +38,55 @@ std::vector<NameGroup> BuildNameGroups(const catalogue::CatalogueRows& files, in
         const int cabinet = files.value(row);
         if (cabinet < 0 || cabinet >= cabinetCount)
             continue;
-        NameGroup& group = groups[size_t(cabinet)];
-        group.names << platform::UpperCase(files.text(row));
-        group.rows.push_back(row);
+        groups[size_t(cabinet)].rows.push_back(row);
     }
     return groups;
 }
 
+NameGroup WithNames(const catalogue::CatalogueRows& files, NameGroup group) {
+    group.names.clear();
+    group.names.reserve(qsizetype(group.rows.size()));
+    for (int row : group.rows)
+        group.names << platform::UpperCase(files.text(row));
+    return group;
+}
+
 std::vector<ExtractionRun> SelectedFilesRuns(const QString& toolPath, const QString& destination,
                                              const QString& cabinetPath, const NameGroup& group,
-                                             int maxLength) {
+                                             const platform::ArgumentLimits& limits) {
     const QString prefix = ExtractionArgument(toolPath) + QStringLiteral(" /Y /L ") +
                            platform::QuoteArgument(destination) + u' ' +
                            platform::QuoteArgument(cabinetPath);
+    // What the arguments after the program take, as the tool is started with them.
+    const qsizetype prefixBytes = platform::ArgumentBytes(u"/Y") + platform::ArgumentBytes(u"/L") +
+                                  platform::ArgumentBytes(destination) +
+                                  platform::ArgumentBytes(cabinetPath);
     std::vector<ExtractionRun> runs;
     ExtractionRun current;
+    qsizetype bytes = 0;
+    auto close = [&] {
+        runs.push_back(std::move(current));
+        current = ExtractionRun();
+    };
     for (qsizetype i = 0; i < group.names.size(); ++i) {
-        const QString piece = u' ' + ExtractionArgument(group.names[i]);
-        const bool started = !current.rows.empty();
-        if (started && current.commandLine.size() + piece.size() > maxLength) {
-            runs.push_back(std::move(current));
-            current = ExtractionRun();
-        }
-        if (current.rows.empty())
+        const QString name = platform::UpperCase(group.names[i]);
+        const qsizetype nameBytes = platform::ArgumentBytes(name);
+        const bool alone = !platform::ArgumentFits(name, limits);
+        if (!current.rows.empty() && (alone || bytes + nameBytes > limits.total))
+            close();
+        if (current.rows.empty()) {
             current.commandLine = prefix;
-        current.commandLine += piece;
+            bytes = prefixBytes;
+        }
+        current.commandLine += u' ';
+        current.commandLine += platform::QuoteArgument(name);
         current.rows.push_back(group.rows[size_t(i)]);
+        bytes += nameBytes;
+        if (alone)
+            close();
     }
     if (!current.rows.empty())
-        runs.push_back(std::move(current));
+        close();
     return runs;
 }
 

@@ -18,14 +18,13 @@
 
 #include <vector>
 
+#include "platform/argument_limits.h"
+
 namespace brimlet::catalogue {
 class CatalogueRows;
 }
 
 namespace brimlet::extraction {
-
-// No extraction command line is longer than this; a longer group is split into runs.
-inline constexpr int kMaxExtractionCommandLine = 32000;
 
 // The cabinet folder with a backslash appended when it has none, then "EXTRACT.EXE", in the
 // case the folder is given in.
@@ -43,8 +42,8 @@ QString WholeCabinetCommand(const QString& toolPath, const QString& destination,
 //   C:\CABS\EXTRACT.EXE /A /D D:\Disks\set_01.cab
 QString ListingCheckCommand(const QString& toolPath, const QString& cabinetPath, bool chained);
 
-// The selected entries of one cabinet: their names in upper case and their rows in the file
-// list, both in row order.
+// The selected entries of one cabinet: their rows in the file list and, once read for the
+// cabinet's runs (WithNames), their names in upper case, both in row order.
 struct NameGroup {
     QStringList names;
     std::vector<int> rows;
@@ -52,8 +51,13 @@ struct NameGroup {
 };
 
 // One group per cabinet (indices 0 to cabinetCount - 1), filled from the selected rows in
-// row order. A selected row whose cabinet index names no cabinet belongs to no group.
+// row order, with the rows only: a group's names are read when its cabinet's turn comes, so
+// that a million selected rows are never held as names all at once. A selected row whose
+// cabinet index names no cabinet belongs to no group.
 std::vector<NameGroup> BuildNameGroups(const catalogue::CatalogueRows& files, int cabinetCount);
+
+// The group with the names of its rows, in upper case.
+NameGroup WithNames(const catalogue::CatalogueRows& files, NameGroup group);
 
 // One run of the tool and the file-list rows it extracts.
 struct ExtractionRun {
@@ -61,12 +65,15 @@ struct ExtractionRun {
     std::vector<int> rows;
 };
 
-// The runs that extract one group: normally one line naming every entry; when that line
-// would be longer than maxLength, several lines of the same form, each as full as fits, in
-// the group's order. A single name too long for any line still gets a run of its own (the
-// tool then reports what it can). An empty group gives no run.
+// The runs that extract one group (its names filled in): normally one line naming every
+// entry; when the arguments after the program would take more than `limits` allows the
+// program to be started with (platform/argument_limits.h: the system's limit less the
+// environment), several lines of the same form, each as full as fits, in the group's order.
+// A name too long for any line (longer than one argument may be) still gets a run of its
+// own, which the system refuses to start: the job reports that run as failed. An empty group
+// gives no run.
 std::vector<ExtractionRun> SelectedFilesRuns(const QString& toolPath, const QString& destination,
                                              const QString& cabinetPath, const NameGroup& group,
-                                             int maxLength = kMaxExtractionCommandLine);
+                                             const platform::ArgumentLimits& limits);
 
 }  // namespace brimlet::extraction

@@ -3,6 +3,8 @@
 #include <QScopedValueRollback>
 #include <QSet>
 
+#include <utility>
+
 #include "catalogue/catalogue_model.h"
 #include "catalogue/command_line_check.h"
 #include "catalogue/list_file_reader.h"
@@ -16,6 +18,7 @@
 #include "helpers/process_values.h"
 #include "jobs/command_runner.h"
 #include "jobs/job_scope.h"
+#include "platform/argument_limits.h"
 #include "platform/dos_drives.h"
 #include "platform/dos_text.h"
 #include "platform/program_resolution.h"
@@ -123,11 +126,16 @@ void ExtractionJob::StartExtraction() {
 }
 
 void ExtractionJob::finish() {
+    deriveCabinets();
     window_.unloadProgress();
     selection_.UpdateSelectionCount();
     // No run could take them: their cabinet is not in the list.
     if (!unplaced_.empty() && !job_->closing())
         showStop(helpers::texts::FilesWithoutCabinet(int(unplaced_.size()), firstUnplaced_));
+    // Nothing of the job stays held: the rows of every group, the last cabinet's lines.
+    groups_ = {};
+    runs_ = {};
+    unplaced_ = {};
     job_.reset();
     emit finished();
 }
@@ -193,7 +201,8 @@ void ExtractionJob::nextGroup() {
         ++group_;
     if (group_ == groups_.size())
         return finish();
-    const NameGroup& group = groups_[group_];
+    // The names of this cabinet's rows only; the runs take them over.
+    const NameGroup group = WithNames(selection_.ActiveFileList().rows(), groups_[group_]);
     const QString cabinetFolder =
         helpers::AddBackslash(helpers::ParentDirectory(reader_.CurrentCabinetPath));
     // Shown in upper case; the tool gets the path in its case on disk, found from the
@@ -224,10 +233,11 @@ void ExtractionJob::nextGroup() {
         return ListingHoldsRows(stored, selection_.ActiveFileList().rows(), groups_[group_].rows);
     };
     cabinetsUnchanged(status_, ListingCheckCommand(toolPath, helpers::DiskCase(givenPath), false),
-                      cabinetPath_, holdsGroup, [this, toolPath, givenPath] {
-                          runs_ =
-                              SelectedFilesRuns(toolPath, helpers::DiskCase(current_.destination),
-                                                helpers::DiskCase(givenPath), groups_[group_]);
+                      cabinetPath_, holdsGroup, [this, toolPath, givenPath, group] {
+                          // The limits as they are now, just before the runs start.
+                          runs_ = SelectedFilesRuns(
+                              toolPath, helpers::DiskCase(current_.destination),
+                              helpers::DiskCase(givenPath), group, platform::StartArgumentLimits());
                           runIndex_ = 0;
                           nextRun();
                       });
@@ -240,8 +250,11 @@ void ExtractionJob::nextRun() {
     }
     const ExtractionRun& run = runs_[runIndex_];
     runTool(status_, run.commandLine, cabinetPath_, &run.rows, [this] {
-        deselectRows(runs_[runIndex_].rows);
+        // The cabinet list follows once the cabinet is done (or the job ends), not after
+        // each of its runs.
+        clearRows(runs_[runIndex_].rows);
         if (runIndex_ + 1 == runs_.size()) {
+            deriveCabinets();
             const QScopedValueRollback updating(selection_.SelectionUpdating, true);
             selection_.CabinetList().setRowSelected(int(group_), false);
         }
@@ -262,7 +275,8 @@ void ExtractionJob::runTool(const QString& status, const QString& commandLine,
                        return then();
                    // What the tool put in place before it failed is done: its rows are
                    // deselected, so the selection shows what is left.
-                   deselectRows(writtenRows(end, selection_.ActiveFileList().rows(), rows));
+                   clearRows(writtenRows(end, selection_.ActiveFileList().rows(), rows));
+                   deriveCabinets();
                    showStop(helpers::texts::ExtractionFailed(cabinetPath, failureText(end)));
                    finish();
                });
@@ -301,20 +315,29 @@ void ExtractionJob::commandEnded() {
     // Taken out first: the step may start the next command, which sets a new one.
     const auto then = std::move(then_);
     then_ = nullptr;
-    then(run_->end());
+    // Taken over: the run's output lines go with this step.
+    then(run_->takeEnd());
 }
 
-// Clears exactly the given rows. Only the last change runs the file list's click handling:
-// it re-derives the cabinet selection from the rows still selected, which is what running it
-// after every row would leave, without the cost of doing so for each name.
-void ExtractionJob::deselectRows(const std::vector<int>& rows) {
+// Clears exactly the given rows, without the file list's click handling: that runs once
+// for all the rows cleared since it last ran (deriveCabinets).
+void ExtractionJob::clearRows(const std::vector<int>& rows) {
     if (rows.empty())
         return;
-    SelectionList& files = selection_.ActiveFileList();
+    catalogue::CatalogueRows& files = selection_.ActiveFileList().rows();
+    for (int row : rows)
+        files.setSelected(row, false);
+    clearedRow_ = rows.back();
+}
+
+// The last row cleared goes through the file list's click handling (with SkipCountUpdate):
+// it re-derives the cabinet selection from the rows still selected, which is what running it
+// after every row would leave, and repaints the rows.
+void ExtractionJob::deriveCabinets() {
+    if (clearedRow_ < 0)
+        return;
     const QScopedValueRollback skipCount(selection_.SkipCountUpdate, true);
-    for (size_t i = 0; i + 1 < rows.size(); ++i)
-        files.rows().setSelected(rows[i], false);
-    files.setRowSelected(rows.back(), false);
+    selection_.ActiveFileList().setRowSelected(std::exchange(clearedRow_, -1), false);
 }
 
 bool ExtractionJob::pathsUsable(const QString& cabinetPath, const QString& destination) {

@@ -105,7 +105,9 @@ private:
     void commandEnded();
     // The job's end: the progress window gone, the caption, the rows of no cabinet named.
     void finish();
-    void deselectRows(const std::vector<int>& rows);
+    // Deselects rows after a run; the cabinet list follows at the next deriveCabinets.
+    void clearRows(const std::vector<int>& rows);
+    void deriveCabinets();
     // The cabinet and the destination can go on a command line; else a stop box says why.
     bool pathsUsable(const QString& cabinetPath, const QString& destination);
     void showStop(const QString& text);
@@ -126,6 +128,7 @@ private:
     size_t group_ = 0;
     std::vector<ExtractionRun> runs_;
     size_t runIndex_ = 0;
+    int clearedRow_ = -1;  // the last row cleared since the cabinet list was derived
     QString status_;
     QString cabinetPath_;
     std::function<void(const jobs::DosJobEnd&)> then_;

@@ -2,8 +2,6 @@
 
 #include <QScopedValueRollback>
 
-#include <vector>
-
 #include "catalogue/catalogue_model.h"
 #include "extraction/list_operations.h"
 #include "extraction/selection_window.h"
@@ -27,6 +25,29 @@ public:
 private:
     SelectionList& list_;
 };
+
+// Selects in `cabinets` (all deselected) the cabinet of every selected row of `files`. Each
+// cabinet is settled once: the walk over the rows stops as soon as every cabinet is marked or
+// every selected row has been seen, so a click in a million rows that are nearly all selected
+// costs a few rows, not a list of a million indices.
+void markCabinetsOfSelection(const catalogue::CatalogueRows& files,
+                             catalogue::CatalogueRows& cabinets) {
+    const int cabinetCount = cabinets.size();
+    const int selected = files.selectedCount();
+    int marked = 0;
+    int seen = 0;
+    for (int row = 0, n = files.size(); row < n && seen < selected && marked < cabinetCount;
+         ++row) {
+        if (!files.isSelected(row))
+            continue;
+        ++seen;
+        const int cabinet = files.value(row);
+        if (cabinet >= 0 && cabinet < cabinetCount && !cabinets.isSelected(cabinet)) {
+            cabinets.setSelected(cabinet, true);
+            ++marked;
+        }
+    }
+}
 
 }  // namespace
 
@@ -116,13 +137,7 @@ void FileSelection::FileListClicked(int mode) {
         const QScopedValueRollback updating(SelectionUpdating, true);
         SelectionList& cabs = CabinetList();
         SelectRange(cabs, 0, 0, -1);
-        std::vector<int> selected;
-        const int n = GetSelItems(list, selected);
-        for (int i = 0; i < n; ++i) {
-            const int cabinet = list.rows().value(selected[size_t(i)]);
-            if (cabinet >= 0 && cabinet < cabs.rows().size())
-                cabs.rows().setSelected(cabinet, true);
-        }
+        markCabinetsOfSelection(list.rows(), cabs.rows());
         cabs.repaintSelection();
     }
     if (!SkipCountUpdate) {

@@ -1,8 +1,12 @@
 #include "gui/program_run.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTimer>
+
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "gui/console_window.h"
 #include "platform/program_resolution.h"
@@ -13,12 +17,21 @@ namespace {
 
 constexpr qsizetype kErrorTailBytes = 8192;
 constexpr int kErrorTailLines = 10;
+// How often the output pipe is read while the program runs: as often as the progress
+// markers move.
+constexpr int kOutputPollMs = 10;
 
 }  // namespace
 
 ProgramRun::ProgramRun(const QString& commandLine, bool showConsole, QWidget* owner,
                        QObject* parent)
-    : QObject(parent), commandLine_(commandLine), showConsole_(showConsole), owner_(owner) {}
+    : QObject(parent), commandLine_(commandLine), showConsole_(showConsole), owner_(owner) {
+    outputPoll_.setInterval(kOutputPollMs);
+    connect(&outputPoll_, &QTimer::timeout, this, [this] {
+        if (output_)
+            takeOutput(output_->readAvailable());
+    });
+}
 
 ProgramRun::~ProgramRun() {
     if (console_)
@@ -65,26 +78,47 @@ bool ProgramRun::launch(const QString& nativeProgram, const QStringList& argumen
     process->setProgram(nativeProgram);
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
-    // Output not redirected is read (and shown in the console window, when there is one):
-    // the caller gets its lines.
-    if (!outputNative.isEmpty())
-        process->setStandardOutputFile(outputNative, QIODevice::Append);
-    connect(process, &QProcess::readyReadStandardOutput, this,
-            [this, process] { readOutput(process); });
+    setUpOutput(process, outputNative);
     connect(process, &QProcess::readyReadStandardError, this,
             [this, process] { readErrors(process); });
     // A program that fails to start never reports finished.
     connect(process, &QProcess::finished, this, &ProgramRun::commandFinished);
     process_ = process;
     process->start();
+    if (output_)
+        output_->closeWriteEnd();
     if (!process->waitForStarted()) {
+        output_.reset();
         error = QStringLiteral("%1: %2").arg(nativeProgram, process->errorString());
         process_ = nullptr;
         process->deleteLater();
         return false;
     }
     outcome_.ending = ProgramEnding::Running;
+    if (output_)
+        outputPoll_.start();
     return true;
+}
+
+void ProgramRun::setUpOutput(QProcess* process, const QString& outputNative) {
+    output_.reset();
+    if (!outputNative.isEmpty()) {
+        process->setStandardOutputFile(outputNative, QIODevice::Append);
+        return;
+    }
+    // Output not redirected is read (and shown in the console window, when there is one):
+    // the caller gets its lines. It goes through a pipe of this run's own, read from a timer
+    // (output_pipe.h); where no such pipe can be had, through the process's, read as it comes.
+    auto pipe = std::make_unique<OutputPipe>();
+    if (pipe->open()) {
+        process->setStandardOutputFile(QProcess::nullDevice());
+        const int writeEnd = pipe->writeEnd();
+        process->setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+        output_ = std::move(pipe);
+        return;
+    }
+    connect(process, &QProcess::readyReadStandardOutput, this,
+            [this, process] { takeOutput(process->readAllStandardOutput()); });
 }
 
 void ProgramRun::runNextLine() {
@@ -112,7 +146,13 @@ void ProgramRun::runNextLine() {
 void ProgramRun::commandFinished() {
     QProcess* done = process_;
     process_ = nullptr;
-    readOutput(done);
+    outputPoll_.stop();
+    if (output_) {
+        takeOutput(output_->readRest());
+        output_.reset();
+    } else {
+        takeOutput(done->readAllStandardOutput());
+    }
     readErrors(done);
     outcome_.exitStatus = done->exitCode();
     const bool crashed = done->exitStatus() == QProcess::CrashExit;
@@ -135,8 +175,7 @@ void ProgramRun::finish(ProgramEnding ending, const QString& errorText) {
     emit ended();
 }
 
-void ProgramRun::readOutput(QProcess* from) {
-    const QByteArray data = from->readAllStandardOutput();
+void ProgramRun::takeOutput(const QByteArray& data) {
     if (data.isEmpty())
         return;
     if (console_)
@@ -166,8 +205,17 @@ void ProgramRun::readErrors(QProcess* from) {
 bool ProgramRun::waitForEnd(int msecs) {
     if (!running())
         return true;
-    if (process_)
-        process_->waitForFinished(msecs);
+    // In slices, so that the output pipe is read meanwhile and the program never waits on it.
+    QElapsedTimer waited;
+    waited.start();
+    while (process_ && running()) {
+        if (output_)
+            takeOutput(output_->readAvailable());
+        const qint64 left = msecs - waited.elapsed();
+        if (left <= 0)
+            break;
+        process_->waitForFinished(int(std::min<qint64>(left, kOutputPollMs)));
+    }
     return !running();
 }
 

@@ -15,9 +15,12 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QTimer>
 
+#include <memory>
 #include <vector>
 
+#include "gui/output_pipe.h"
 #include "platform/batch_interpreter.h"
 #include "platform/program_starter.h"
 
@@ -58,17 +61,21 @@ signals:
 private:
     bool launch(const QString& nativeProgram, const QStringList& arguments,
                 const QString& outputFile, bool append, QString& error);
+    // The standard output into the file, or into a pipe read from a timer.
+    void setUpOutput(QProcess* process, const QString& outputNative);
     void runNextLine();
     void commandFinished();
     void finish(ProgramEnding ending, const QString& errorText = QString());
-    void readOutput(QProcess* from);
+    void takeOutput(const QByteArray& data);
     void readErrors(QProcess* from);
 
     QString commandLine_;
     bool showConsole_;
     QPointer<QWidget> owner_;
     QPointer<ConsoleWindow> console_;
-    QProcess* process_ = nullptr;  // the current command; a child of this object
+    QProcess* process_ = nullptr;         // the current command; a child of this object
+    std::unique_ptr<OutputPipe> output_;  // its standard output, unless redirected
+    QTimer outputPoll_;                   // reads output_ while it runs
     std::vector<BatchLine> lines_;
     size_t nextLine_ = 0;
     bool batch_ = false;

@@ -56,7 +56,10 @@ public:
         if (!run)
             return;
         if (!run->running()) {
-            run->deleteLater();
+            // Freed now, with its process and its output: a job that starts the next run
+            // at once must not carry this one until it gets back to the event loop. The
+            // callers release a run after its ended() has been delivered, not inside it.
+            delete run.data();
         } else {
             connect(run, &ProgramRun::ended, run, &QObject::deleteLater);
         }

@@ -44,7 +44,8 @@ ProgramOutcome ModuleOutcome(int handle);
 // handle. It stays valid until the handle is released.
 ProgramRun* ModuleRun(int handle);
 
-// Forgets the handle once its program has ended (at once if it has).
+// Forgets the handle once its program has ended: at once if it has, freeing the run with
+// its process and output there and then (so not from inside a slot of its ended() signal).
 void ReleaseModule(int handle);
 
 // The functions above as the service that jobs are handed (platform/program_starter.h). It

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 
 #include "jobs/job_window.h"
 
@@ -73,6 +74,9 @@ public:
     int instanceHandle() const { return handle_; }
     // How the last run ended; valid once finished() was emitted.
     const DosJobEnd& end() const { return end_; }
+    // The same, handed over: the runner keeps nothing of the run (its output lines can be
+    // many), and end() is empty afterwards.
+    DosJobEnd takeEnd() { return std::exchange(end_, DosJobEnd()); }
 
 signals:
     void finished();

@@ -38,6 +38,36 @@ CabinetSet ThreeCabinetSet() {
              {"d.hlp", std::string(5000, 'd'), 2}}};
 }
 
+CabinetSet LongNamesSet(int perCabinet) {
+    CabinetSet set{"Disks", {"set_01.cab", "set_02.cab"}, {}};
+    for (int c = 0; c < 2; ++c) {
+        for (int i = 0; i < perCabinet; ++i) {
+            const int n = c * perCabinet + i;
+            set.entries.push_back({QString("Folder_%1\\entry_%2_of_a_long_set.txt")
+                                       .arg(n % 7)
+                                       .arg(n, 5, 10, QChar('0'))
+                                       .toStdString(),
+                                   std::to_string(n), c});
+        }
+    }
+    return set;
+}
+
+EnvironmentPadding::EnvironmentPadding(qsizetype bytes) {
+    const qsizetype chunk = 100000;
+    for (int i = 0; bytes > 0; ++i) {
+        const QByteArray name = "BRIMLET_TEST_PAD_" + QByteArray::number(i);
+        qputenv(name, QByteArray(std::min(bytes, chunk), 'p'));
+        names_ << name;
+        bytes -= chunk;
+    }
+}
+
+EnvironmentPadding::~EnvironmentPadding() {
+    for (const QByteArray& name : names_)
+        qunsetenv(name);
+}
+
 Fixture::Fixture() : drive_(std::make_unique<testsupport::TempDriveC>()), c_(drive_->c()) {
     fs::create_directories(c_ / "lists");
 }

@@ -64,6 +64,23 @@ struct CabinetSet {
 // Three cabinets of a chain, two entries each, in "C:\Disks".
 CabinetSet ThreeCabinetSet();
 
+// Two cabinets of a chain in "C:\Disks", `perCabinet` entries each with names of about 40
+// characters: 1,500 of them need about 60,000 characters of a command line.
+CabinetSet LongNamesSet(int perCabinet);
+
+// Variables that make this process's environment (which the tool inherits) take `bytes`
+// more, for as long as the object lives; none longer than one string may be.
+class EnvironmentPadding {
+public:
+    explicit EnvironmentPadding(qsizetype bytes);
+    ~EnvironmentPadding();
+    EnvironmentPadding(const EnvironmentPadding&) = delete;
+    EnvironmentPadding& operator=(const EnvironmentPadding&) = delete;
+
+private:
+    QList<QByteArray> names_;
+};
+
 class Fixture {
 public:
     Fixture();

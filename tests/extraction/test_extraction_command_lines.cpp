@@ -2,15 +2,17 @@
 // as the arguments that reached the tool (a recording program stands in for it and then
 // becomes the real brimlet-extract, so the files on disk are checked too), and the listings
 // that check the cabinets before the runs. Also Abort pressed while the first of three runs
-// is still going.
+// is still going, and cabinets whose selected names need long command lines.
 #include <QtTest>
 
 #include <fstream>
+#include <optional>
 
 #include "extraction/extraction_job.h"
 #include "extraction_fixture.h"
 #include "gui/message_seam.h"
 #include "gui/screen_pointer.h"
+#include "platform/argument_limits.h"
 #include "platform/command_line.h"
 #include "support/job_wait.h"
 #include "ui/hint_line.h"
@@ -217,6 +219,63 @@ private slots:
         QVERIFY(f_->jobEnded());
         QCOMPARE(f_->window().lb_selected->text(), QString("2 Files selected"));
         QVERIFY(f_->window().extractButton->isEnabled());
+    }
+
+    // A cabinet whose selected names need far more than the 32,767 characters a Windows
+    // command line may hold gets one run, as long as the system lets the tool be started
+    // with them; an environment that leaves less room splits the names into several runs,
+    // each of which the system starts. Either way every selected file is extracted once.
+    void longCommandLines_data() {
+        QTest::addColumn<qsizetype>("room");  // what the environment leaves; 0: as it is
+        QTest::addColumn<bool>("oneRunEach");
+        QTest::newRow("the environment as it is") << qsizetype(0) << true;
+        QTest::newRow("an environment that leaves 40 KB") << qsizetype(40000) << false;
+    }
+    void longCommandLines() {
+        QFETCH(qsizetype, room);
+        QFETCH(bool, oneRunEach);
+        const int perCabinet = 1500;  // about 60,000 characters of names each
+        const CabinetSet set = extraction_test::LongNamesSet(perCabinet);
+        load(set);
+        f_->selectAll();
+        // The first entry of each cabinet stays behind, so that the cabinets run by name.
+        for (int c = 0; c < 2; ++c)
+            f_->window().fileList1->setRowSelected(
+                f_->row(set.entries[size_t(c * perCabinet)].name, c), false);
+        std::optional<extraction_test::EnvironmentPadding> padding;
+        if (room > 0)
+            padding.emplace(platform::StartArgumentLimits().total - room);
+        const platform::ArgumentLimits limits = platform::StartArgumentLimits();
+
+        f_->job().StartExtraction();
+        QVERIFY(testsupport::WaitForJob(f_->job()));
+        padding.reset();
+
+        const std::vector<Recorded> runs = readRecord(recordFile());
+        QCOMPARE(qsizetype(runs.size()), lines_.size());
+        if (oneRunEach)
+            QCOMPARE(runs.size(), size_t(2));
+        else
+            QVERIFY2(runs.size() > 2, qPrintable(QString::number(runs.size())));
+        QStringList named;
+        for (const Recorded& run : runs) {
+            qsizetype bytes = 0;
+            for (const QString& a : run.args)
+                bytes += platform::ArgumentBytes(a);
+            QVERIFY(bytes <= limits.total);
+            named << run.args.mid(4);  // /Y, /L, folder, cabinet
+        }
+        QCOMPARE(named.size(), qsizetype(2 * perCabinet - 2));
+        QCOMPARE(qsizetype(QSet<QString>(named.begin(), named.end()).size()), named.size());
+        std::vector<int> wanted;
+        for (int i = 0; i < 2 * perCabinet; ++i) {
+            if (i % perCabinet != 0)
+                wanted.push_back(i);
+        }
+        QVERIFY(Fixture::filesBelow(f_->c() / "Out") == Fixture::expected(set, wanted));
+        QVERIFY(f_->selectedRows().empty());
+        QVERIFY(f_->selectedCabinets().empty());
+        QVERIFY(f_->jobEnded());
     }
 
     // However the run goes wrong, the box says so, the run's rows stay selected and the

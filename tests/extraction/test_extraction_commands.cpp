@@ -1,6 +1,7 @@
 // The extraction command lines without windows: the three forms and the listing that checks
 // the cabinets, quoting of blanks and quotes, the name groups with their rows, the split of
-// groups too long for one line, and how a listing is held against the list file's rows.
+// groups whose arguments the system would not take in one start, and how a listing is held
+// against the list file's rows.
 #include <QtTest>
 
 #include <algorithm>
@@ -15,6 +16,17 @@ using extraction::ExtractionRun;
 using extraction::NameGroup;
 
 namespace {
+
+// Room enough for every line of these tests but the ones about the limits.
+const platform::ArgumentLimits kRoomy{1 << 20, 1 << 17};
+
+// What the arguments after the program take, as execve counts them.
+qsizetype argumentBytes(const QStringList& arguments) {
+    qsizetype bytes = 0;
+    for (const QString& a : arguments.mid(1))
+        bytes += a.toUtf8().size() + 1 + qsizetype(sizeof(char*));
+    return bytes;
+}
 
 NameGroup groupOf(const QStringList& names) {
     NameGroup g;
@@ -56,7 +68,7 @@ private slots:
         QTest::newRow("selected entries, lower case in")
             << extraction::SelectedFilesRuns(extraction::ExtractToolPath("c:\\cabs"), "c:\\out",
                                              "d:\\disks\\set_01.cab",
-                                             groupOf({"readme.txt", "Setup.Inf"}))
+                                             groupOf({"readme.txt", "Setup.Inf"}), kRoomy)
                    .at(0)
                    .commandLine
             << "C:\\CABS\\EXTRACT.EXE /Y /L c:\\out d:\\disks\\set_01.cab README.TXT SETUP.INF"
@@ -80,7 +92,8 @@ private slots:
             << extraction::SelectedFilesRuns(
                    extraction::ExtractToolPath("C:\\My Cabs"), "C:\\Out Dir",
                    "C:\\My Cabs\\disk 1.cab",
-                   groupOf({"read me.txt", "plain.txt", "say \"hi\".txt", "sub dir\\x y.txt"}))
+                   groupOf({"read me.txt", "plain.txt", "say \"hi\".txt", "sub dir\\x y.txt"}),
+                   kRoomy)
                    .at(0)
                    .commandLine
             << "\"C:\\MY CABS\\EXTRACT.EXE\" /Y /L \"C:\\Out Dir\" \"C:\\My Cabs\\disk 1.cab\" "
@@ -97,8 +110,8 @@ private slots:
         QCOMPARE(platform::SplitCommandLine(line), arguments);
     }
 
-    // Selected rows go to their cabinet's group in row order, upper case, with their rows;
-    // rows of no known cabinet go nowhere.
+    // Selected rows go to their cabinet's group in row order, with their rows; the names,
+    // upper case, are read for one group when asked; rows of no known cabinet go nowhere.
     void nameGroups() {
         catalogue::CatalogueRows rows;
         rows.append(u"b.txt", 0);
@@ -113,17 +126,22 @@ private slots:
 
         const std::vector<NameGroup> groups = extraction::BuildNameGroups(rows, 3);
         QCOMPARE(groups.size(), size_t(3));
-        QCOMPARE(groups[0].names, QStringList({"B.TXT", "C.TXT"}));
         QCOMPARE(groups[0].rows, std::vector<int>({0, 2}));
+        QVERIFY(groups[0].names.isEmpty());
         QVERIFY(groups[1].empty());
-        QCOMPARE(groups[2].names, QStringList({"A.TXT", "C.TXT"}));
         QCOMPARE(groups[2].rows, std::vector<int>({1, 6}));
-        QVERIFY(extraction::SelectedFilesRuns("C:\\EXTRACT.EXE", "C:\\", "C:\\A.CAB", groups[1])
-                    .empty());
+        QCOMPARE(extraction::WithNames(rows, groups[0]).names, QStringList({"B.TXT", "C.TXT"}));
+        const NameGroup third = extraction::WithNames(rows, groups[2]);
+        QCOMPARE(third.names, QStringList({"A.TXT", "C.TXT"}));
+        QCOMPARE(third.rows, groups[2].rows);
+        QVERIFY(
+            extraction::SelectedFilesRuns("C:\\EXTRACT.EXE", "C:\\", "C:\\A.CAB", groups[1], kRoomy)
+                .empty());
     }
 
-    // A long group becomes several lines of the same form, each as full as fits, that
-    // together name every entry once, in order, with the rows that go with the names.
+    // A long group becomes several lines of the same form, each as full as the limit lets
+    // it be, that together name every entry once, in order, with the rows that go with the
+    // names.
     void longGroupIsSplit() {
         QStringList names;
         for (int i = 0; i < 1000; ++i) {
@@ -133,16 +151,17 @@ private slots:
             names << name.leftJustified(100, 'x');
         }
         const NameGroup group = groupOf(names);
+        const platform::ArgumentLimits limits{30000, 1 << 17};
         const auto runs = extraction::SelectedFilesRuns("C:\\My Cabs\\EXTRACT.EXE", "C:\\OUT",
-                                                        "C:\\MY CABS\\SET_01.CAB", group);
+                                                        "C:\\MY CABS\\SET_01.CAB", group, limits);
         QCOMPARE(runs.size(), size_t(4));
 
         QStringList named;
         std::vector<int> rows;
         for (size_t k = 0; k < runs.size(); ++k) {
             const ExtractionRun& run = runs[k];
-            QVERIFY(run.commandLine.size() <= extraction::kMaxExtractionCommandLine);
             const QStringList args = platform::SplitCommandLine(run.commandLine);
+            QVERIFY(argumentBytes(args) <= limits.total);
             const QStringList runNames = args.mid(5);  // tool, /Y, /L, folder, cabinet
             QCOMPARE(runNames.size(), qsizetype(run.rows.size()));
             QCOMPARE(prefixOf(run, runNames.size()),
@@ -150,9 +169,8 @@ private slots:
             named << runNames;
             rows.insert(rows.end(), run.rows.begin(), run.rows.end());
             if (k + 1 < runs.size()) {  // the next name would not have fitted
-                const QString next = platform::QuoteArgument(names[named.size()].toUpper());
-                QVERIFY(run.commandLine.size() + 1 + next.size() >
-                        extraction::kMaxExtractionCommandLine);
+                QVERIFY(argumentBytes(args) + argumentBytes({"", names[named.size()].toUpper()}) >
+                        limits.total);
             }
         }
         QStringList upper;
@@ -162,36 +180,52 @@ private slots:
         QCOMPARE(rows, group.rows);
     }
 
-    // 32,000 characters still fit on one line; one more starts a second run.
-    void limitIsInclusive_data() {
-        QTest::addColumn<int>("extra");
-        QTest::addColumn<int>("runs");
-        QTest::newRow("exactly 32,000") << 0 << 1;
-        QTest::newRow("32,001") << 1 << 2;
+    // The arguments after the program, each with its NUL and its pointer, may take exactly
+    // the limit: one byte more starts a second run. Bytes count, not characters (the names
+    // reach the tool in UTF-8). A name of more bytes than one argument may have runs alone,
+    // and its neighbours are not lost.
+    void splitAtTheLimit_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<qsizetype>("slack");  // the limit less what the one line would need
+        QTest::addColumn<QList<int>>("runSizes");
+        const QStringList two{"B", QString(500, u'N')};
+        const QStringList wide{"B", QString(250, QChar(0x00DC))};  // "Ü": 2 bytes each
+        QTest::newRow("just under") << two << qsizetype(1) << QList<int>{2};
+        QTest::newRow("at") << two << qsizetype(0) << QList<int>{2};
+        QTest::newRow("just over") << two << qsizetype(-1) << QList<int>{1, 1};
+        QTest::newRow("UTF-8, at") << wide << qsizetype(0) << QList<int>{2};
+        QTest::newRow("UTF-8, just over") << wide << qsizetype(-1) << QList<int>{1, 1};
+        // One argument may have 600 bytes here, its NUL included.
+        QTest::newRow("a name as long as one argument may be")
+            << QStringList{"A", QString(599, u'N'), "C"} << qsizetype(0) << QList<int>{3};
+        QTest::newRow("a name longer than one argument may be")
+            << QStringList{"A", QString(600, u'N'), "C"} << qsizetype(0) << QList<int>{1, 1, 1};
     }
-    void limitIsInclusive() {
-        QFETCH(int, extra);
-        QFETCH(int, runs);
-        const QString prefix = "C:\\EXTRACT.EXE /Y /L C:\\OUT C:\\A.CAB";
-        // prefix, " B", " ", then the long name
-        const int room = extraction::kMaxExtractionCommandLine - int(prefix.size()) - 3;
-        const NameGroup group = groupOf({"B", QString(room + extra, u'N')});
-        const auto result =
-            extraction::SelectedFilesRuns("C:\\EXTRACT.EXE", "C:\\OUT", "C:\\A.CAB", group);
-        QCOMPARE(int(result.size()), runs);
-        QCOMPARE(int(result.front().commandLine.size()),
-                 runs == 1 ? extraction::kMaxExtractionCommandLine : int(prefix.size()) + 2);
-    }
-
-    // A name too long for any line gets a run of its own; its neighbours are not lost.
-    void overlongNameRunsAlone() {
-        const NameGroup group = groupOf({"A", QString(40000, u'N'), "C"});
+    void splitAtTheLimit() {
+        QFETCH(QStringList, names);
+        QFETCH(qsizetype, slack);
+        QFETCH(QList<int>, runSizes);
+        const QString tool = "C:\\EXTRACT.EXE";
+        QStringList whole{tool, "/Y", "/L", "C:\\OUT", "C:\\A.CAB"};
+        for (const QString& n : names)
+            whole << n.toUpper();
+        const platform::ArgumentLimits limits{argumentBytes(whole) + slack, 600};
+        const NameGroup group = groupOf(names);
         const auto runs =
-            extraction::SelectedFilesRuns("C:\\EXTRACT.EXE", "C:\\OUT", "C:\\A.CAB", group);
-        QCOMPARE(runs.size(), size_t(3));
-        QCOMPARE(runs[0].rows, std::vector<int>({10}));
-        QCOMPARE(runs[1].rows, std::vector<int>({11}));
-        QCOMPARE(runs[2].rows, std::vector<int>({12}));
+            extraction::SelectedFilesRuns(tool, "C:\\OUT", "C:\\A.CAB", group, limits);
+        QList<int> sizes;
+        std::vector<int> rows;
+        QStringList named;
+        for (const ExtractionRun& run : runs) {
+            sizes << int(run.rows.size());
+            rows.insert(rows.end(), run.rows.begin(), run.rows.end());
+            const QStringList args = platform::SplitCommandLine(run.commandLine);
+            QCOMPARE(args.mid(0, 5), whole.mid(0, 5));
+            named << args.mid(5);
+        }
+        QCOMPARE(sizes, runSizes);
+        QCOMPARE(rows, group.rows);
+        QCOMPARE(named, whole.mid(5));
     }
 
     // The stored names of a listing (file lines only, the name from column 41 as written,

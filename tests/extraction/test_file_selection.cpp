@@ -117,6 +117,41 @@ private slots:
         QCOMPARE(selectedRows(*w_->cabinetList), (std::vector<int>{0}));
     }
 
+    // The click handling marks exactly the cabinets that hold a selected row, whatever the
+    // cabinet list showed before; rows whose index names no cabinet mark nothing.
+    void cabinetsOfTheSelection_data() {
+        QTest::addColumn<std::vector<int>>("selected");
+        QTest::addColumn<std::vector<int>>("cabinets");
+        QTest::newRow("every row")
+            << std::vector<int>{0, 1, 2, 3, 4, 5, 6} << std::vector<int>{0, 1, 2};
+        QTest::newRow("no row of one cabinet")
+            << std::vector<int>{0, 2, 3, 4, 5} << std::vector<int>{0, 2};
+        QTest::newRow("only rows of no cabinet") << std::vector<int>{2, 4} << std::vector<int>{};
+        QTest::newRow("the last row") << std::vector<int>{6} << std::vector<int>{1};
+        QTest::newRow("nothing") << std::vector<int>{} << std::vector<int>{};
+    }
+    void cabinetsOfTheSelection() {
+        QFETCH(std::vector<int>, selected);
+        QFETCH(std::vector<int>, cabinets);
+        auto& files = *w_->fileList1;
+        fill(files, {{"a.txt", 0},
+                     {"b.txt", 1},
+                     {"c.txt", -1},
+                     {"d.txt", 2},
+                     {"e.txt", 7},
+                     {"f.txt", 0},
+                     {"g.txt", 1}});
+        w_->cabinetList->selectRange(true, 0, -1);
+        for (int row : selected)
+            files.rows().setSelected(row, true);
+        // One row changed through the list runs the click handling.
+        if (selected.empty())
+            files.setRowSelected(0, false);
+        else
+            files.setRowSelected(selected.back(), true);
+        QCOMPARE(selectedRows(*w_->cabinetList), cabinets);
+    }
+
     void extendedSelectionMouse() {
         sel_->SetSelectMode(2);
         auto& files = *w_->fileList2;
