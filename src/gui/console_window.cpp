@@ -14,13 +14,25 @@ namespace {
 
 // Enough to follow a long listing without keeping all of it.
 constexpr int kMaxLines = 5000;
+// A command line may hold a cabinet's every name (megabytes of them), more than a title bar
+// can show or a window manager should be handed: the title keeps its beginning.
+constexpr qsizetype kLongestTitle = 1024;
+
+QString titleOf(const QString& commandLine) {
+    if (commandLine.size() <= kLongestTitle)
+        return commandLine;
+    qsizetype keep = kLongestTitle - 3;
+    if (commandLine[keep - 1].isHighSurrogate())
+        --keep;  // not half of a character
+    return commandLine.left(keep) + QStringLiteral("...");
+}
 
 }  // namespace
 
 ConsoleWindow::ConsoleWindow(const QString& commandLine, QWidget* owner)
     : QWidget(owner, Qt::Window), text_(new QPlainTextEdit(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(commandLine);
+    setWindowTitle(titleOf(commandLine));
     text_->setReadOnly(true);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setMaximumBlockCount(kMaxLines);

@@ -70,6 +70,28 @@ private slots:
         QCOMPARE(shown->windowHandle()->title(), title);
         QCOMPARE(shown->windowTitle(), title);
     }
+
+    // A console's command line of a cabinet's every name is megabytes long: the title keeps
+    // its first 1,021 characters and "...", never half of a character.
+    void longCommandLineTitles_data() {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<QString>("title");
+        const QString head = "C:\\DISKS\\EXTRACT /E /L C:\\OUT C:\\DISKS\\SET_01.CAB";
+        const QString names = QString("dir\\name.txt ").repeated(200000);
+        const QString full = (head + ' ' + names).left(1024);
+        QTest::newRow("as long as a title may be") << full << full;
+        QTest::newRow("megabytes") << head + ' ' + names << full.left(1021) + "...";
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+        const QString split = QString(1020, u'x') + emoji + "tail";
+        QTest::newRow("a character across the cut") << split << QString(1020, u'x') + "...";
+    }
+    void longCommandLineTitles() {
+        QFETCH(QString, commandLine);
+        QFETCH(QString, title);
+        QWidget main;
+        brimlet::platform::ConsoleWindow console(commandLine, &main);
+        QCOMPARE(console.windowTitle(), title);
+    }
 };
 
 QTEST_MAIN(TestSecondaryWindows)
