@@ -1,94 +1,35 @@
-// Lays a CabinetLayout out into one cabinet or a chained set and writes the bytes.
+// Lays a CabinetLayout out into one cabinet or a chained set.
 //
 // The layout is made in one pass over the folders' data, block by block: a cabinet is closed
 // when the next CFDATA piece would take it past the split size (the block is then split and
 // its folder continued) or when it would list too many files (it is then closed at a file
-// boundary). Each cabinet is written out as soon as it is closed; the header can only be made
-// then, because it lists every file whose data the cabinet holds.
+// boundary). Each cabinet is written out as soon as it is closed (cab_records.cpp); the
+// layout is checked first (cab_plan.cpp).
 #include "cab_writer.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
+#include "cab_internal.h"
 #include "cab_mszip.h"
-#include "cab_sink.h"
 
 namespace cabwriter {
 namespace {
 
 constexpr uint32_t kBlockMax = 32768;
-constexpr size_t kMaxEntries = 65535;
-constexpr uint16_t kFromPrev = 0xFFFD;
-constexpr uint16_t kToNext = 0xFFFE;
-constexpr uint16_t kPrevAndNext = 0xFFFF;
 
-struct LogicalFolder {
-    Compression compression = Compression::MsZip;
-    std::vector<size_t> files;     // indices into CabinetLayout::files, in order
-    std::vector<uint64_t> starts;  // offset of each of those files in the folder's data
-    uint64_t size = 0;
-};
-
-// One CFDATA record. MSZIP pieces own their bytes; stored pieces are read again from the
-// files' data when written.
-struct Piece {
-    uint32_t csum = 0;
-    uint16_t cbData = 0;
-    uint16_t cbUncomp = 0;
-    std::string bytes;
-    uint64_t rawOffset = 0;
-};
-
-struct PhysicalFolder {
-    size_t logical = 0;
-    std::vector<Piece> pieces;
-};
-
-struct Entry {
-    size_t file = 0;      // index into CabinetLayout::files
-    uint32_t offset = 0;  // in the folder, counted from where it began (in an earlier cabinet)
-    size_t folder = 0;    // index of the CFFOLDER in this cabinet
-    bool fromPrev = false;
-    bool toNext = false;
-};
-
-struct Cabinet {
-    unsigned index = 0;
-    std::vector<PhysicalFolder> folders;
-    std::vector<Entry> entries;
-    uint64_t folderBytes = 0;
-    uint64_t fileBytes = 0;
-    uint64_t dataBytes = 0;
-};
-
-void appendU8(std::string& s, uint8_t v) {
-    s.push_back(static_cast<char>(v));
-}
-void appendU16(std::string& s, uint16_t v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>(v >> 8));
-}
-void appendU32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    }
-}
-
+// Lays the folders out into cabinets, block by block, and has each cabinet written as soon
+// as it is closed.
 class SetWriter {
 public:
-    using OpenSink = std::function<std::unique_ptr<Sink>(CabinetImage&)>;
-
     SetWriter(const CabinetLayout& layout, OpenSink open)
-        : layout_(layout), open_(std::move(open)) {
-        validate();
-    }
+        : plan_(layout), layout_(layout), open_(std::move(open)) {}
 
     std::vector<CabinetImage> run() {
         cur_ = Cabinet{};
-        for (size_t i = 0; i < lfs_.size(); ++i) {
+        for (size_t i = 0; i < plan_.folders().size(); ++i) {
             layoutFolder(i);
         }
         closeCabinet(false);
@@ -96,191 +37,113 @@ public:
     }
 
 private:
-    void validate() {
-        std::vector<CabFolder> folders = layout_.folders;
-        if (folders.empty()) {
-            folders.push_back(CabFolder{});
-        }
-        lfs_.resize(folders.size());
-        for (size_t i = 0; i < folders.size(); ++i) {
-            lfs_[i].compression = folders[i].compression;
-        }
-        for (size_t i = 0; i < layout_.files.size(); ++i) {
-            const CabFile& f = layout_.files[i];
-            if (f.folder < 0 || static_cast<size_t>(f.folder) >= lfs_.size()) {
-                throw CabWriterError("file " + std::to_string(i) + " names no folder");
-            }
-            if (f.data.size() > std::numeric_limits<uint32_t>::max()) {
-                throw CabWriterError("file " + std::to_string(i) + " is 4 GiB or more");
-            }
-            LogicalFolder& lf = lfs_[f.folder];
-            lf.files.push_back(i);
-            lf.starts.push_back(lf.size);
-            lf.size += f.data.size();
-        }
-        splitting_ = layout_.splitSize.has_value() || layout_.maxFilesPerCabinet.has_value();
-        limit_ = layout_.splitSize.value_or(std::numeric_limits<uint64_t>::max());
-        maxFiles_ = splitting_ ? layout_.maxFilesPerCabinet.value_or(kMaxEntries)
-                               : std::numeric_limits<size_t>::max();
-        if (splitting_ && (maxFiles_ == 0 || maxFiles_ > kMaxEntries)) {
-            throw CabWriterError("maxFilesPerCabinet must be 1 to 65535");
-        }
-        if (!splitting_ && layout_.files.size() > kMaxEntries) {
-            throw CabWriterError("a cabinet holds at most 65535 files; " +
-                                 std::to_string(layout_.files.size()) + " given");
-        }
-        if (layout_.files.empty()) {
-            throw CabWriterError("a cabinet needs at least one file");
-        }
-        if (layout_.reserve) {
-            if (layout_.reserve->header.size() > 65535 || layout_.reserve->folder.size() > 255 ||
-                layout_.reserve->data.size() > 255) {
-                throw CabWriterError("reserve too large");
-            }
-            resF_ = layout_.reserve->folder.size();
-            resD_ = layout_.reserve->data.size();
-        }
-    }
+    // How far the layout of one folder has got.
+    struct Cursor {
+        size_t li = 0;     // the folder
+        size_t next = 0;   // first file not yet entered in a cabinet
+        size_t lo = 0;     // first file whose data is not complete before pos
+        uint64_t pos = 0;  // in the folder's data
+    };
 
-    std::string diskName(unsigned i) const {
-        if (i < layout_.cabinetNames.size() && !layout_.cabinetNames[i].empty()) {
-            return layout_.cabinetNames[i];
-        }
-        return "cab-" + std::to_string(i + 1) + ".cab";
-    }
-    std::string headerName(unsigned i) const {
-        if (i < layout_.headerNames.size() && !layout_.headerNames[i].empty()) {
-            return layout_.headerNames[i];
-        }
-        return diskName(i);
-    }
-    std::string diskLabel(unsigned i) const {
-        if (layout_.emptyDiskLabels) {
-            return {};
-        }
-        if (i < layout_.diskLabels.size() && !layout_.diskLabels[i].empty()) {
-            return layout_.diskLabels[i];
-        }
-        return "DISK " + std::to_string(i + 1);
-    }
-
-    uint64_t fixedHeaderBytes(unsigned i, bool hasNext) const {
-        uint64_t n = 36;
-        if (layout_.reserve) {
-            n += 4 + layout_.reserve->header.size();
-        }
-        if (i > 0) {
-            n += headerName(i - 1).size() + diskLabel(i - 1).size() + 2;
-        }
-        if (hasNext) {
-            n += headerName(i + 1).size() + diskLabel(i + 1).size() + 2;
-        }
-        return n;
-    }
     uint64_t used() const {
-        return fixedHeaderBytes(cur_.index, splitting_) + cur_.folderBytes + cur_.fileBytes +
-               cur_.dataBytes;
+        return plan_.fixedHeaderBytes(cur_.index, plan_.splitting()) + cur_.folderBytes +
+               cur_.fileBytes + cur_.dataBytes;
     }
-    uint64_t entryBytes(size_t file) const {
-        const CabFile& f = layout_.files[file];
-        return 16 + f.name.size() + (f.terminateName ? 1 : 0);
+    size_t roomForEntries() const {
+        const size_t maxFiles = plan_.maxFiles();
+        return cur_.entries.size() >= maxFiles ? 0 : maxFiles - cur_.entries.size();
     }
-    uint64_t fileEnd(const LogicalFolder& lf, size_t k) const {
-        return lf.starts[k] + layout_.files[lf.files[k]].data.size();
-    }
-
-    void gather(const LogicalFolder& lf, uint64_t offset, size_t n, std::string& out) const {
-        out.clear();
-        out.reserve(n);
-        size_t i =
-            std::upper_bound(lf.starts.begin(), lf.starts.end(), offset) - lf.starts.begin() - 1;
-        while (n > 0) {
-            const std::string& d = layout_.files[lf.files[i]].data;
-            uint64_t inFile = offset - lf.starts[i];
-            if (inFile < d.size()) {
-                size_t take = std::min<uint64_t>(n, d.size() - inFile);
-                out.append(d, inFile, take);
-                offset += take;
-                n -= take;
-            }
-            ++i;
-        }
-    }
+    bool restartsAfterSpan() const { return spanEnd_ && layout_.restartFolderAfterSpan; }
 
     void layoutFolder(size_t li) {
-        const LogicalFolder& lf = lfs_[li];
+        const LogicalFolder& lf = plan_.folders()[li];
         spanEnd_.reset();
         beginPhysical(li, 0, !lf.files.empty());
-        const size_t count = lf.files.size();
-        size_t next = 0;  // first file not yet entered in a cabinet
-        size_t lo = 0;    // first file whose data is not complete before pos
-        uint64_t pos = 0;
-        std::string raw;
-        while (pos < lf.size || next < count) {
-            while (lo < next && fileEnd(lf, lo) <= pos) {
-                ++lo;
+        Cursor at{li};
+        while (at.pos < lf.size || at.next < lf.files.size()) {
+            layoutBlock(lf, at);
+        }
+    }
+
+    // Lays out the next block of the folder's data and enters the files that start in it.
+    void layoutBlock(const LogicalFolder& lf, Cursor& at) {
+        while (at.lo < at.next && plan_.fileEnd(lf, at.lo) <= at.pos) {
+            ++at.lo;
+        }
+        const uint64_t be = blockEnd(lf, at.pos);
+        size_t hi = filesStartingBefore(lf, at.next, be);
+        if (hi - at.next > roomForEntries()) {
+            // Too many files for this cabinet: close it where the first file that does not
+            // fit begins, and go on in a new one.
+            hi = at.next + roomForEntries();
+            const uint64_t cut = lf.starts[hi];
+            enterFiles(lf, at.next, hi);
+            if (cut > at.pos) {
+                placeRange(at.li, at.pos, cut, at.lo, hi);
+                at.pos = cut;
             }
-            uint64_t be = std::min<uint64_t>(pos + kBlockMax, lf.size);
-            if (spanEnd_ && layout_.restartFolderAfterSpan) {
-                be = std::min(be, *spanEnd_);
-            }
-            // Empty files at the very end join the last block, except after a continued
-            // folder: libmspack takes every entry of a continued folder for a copy of one in
-            // the cabinet before, so a file must not start there; they go in a new folder.
-            const bool inSpan = spanEnd_ && layout_.restartFolderAfterSpan;
-            size_t hi = next;
-            while (hi < count && (lf.starts[hi] < be || (be == lf.size && !inSpan))) {
-                ++hi;
-            }
-            const size_t room =
-                cur_.entries.size() >= maxFiles_ ? 0 : maxFiles_ - cur_.entries.size();
-            bool cutAfter = false;
-            if (hi - next > room) {
-                const uint64_t cut = lf.starts[next + room];
-                hi = next + room;
-                if (cut == pos) {
-                    // Only empty files lie before the cut: enter them and start afresh.
-                    for (; next < hi; ++next) {
-                        addEntry(lf, next);
-                    }
-                    rollClean();
-                    beginPhysical(li, pos, false);
-                    spanEnd_.reset();
-                    continue;
-                }
-                be = cut;
-                cutAfter = true;
-            }
-            for (; next < hi; ++next) {
-                addEntry(lf, next);
-            }
-            if (be > pos) {
-                gather(lf, pos, be - pos, raw);
-                placeBlock(li, pos, raw, lo, hi);
-            }
-            pos = be;
-            if (cutAfter) {
-                rollClean();
-                beginPhysical(li, pos, false);
-                spanEnd_.reset();
-                continue;
-            }
-            if (spanEnd_ && pos >= *spanEnd_) {
-                spanEnd_.reset();
-                if (layout_.restartFolderAfterSpan && (pos < lf.size || next < count)) {
-                    beginPhysical(li, pos, true);
-                }
+            rollClean();
+            beginPhysical(at.li, at.pos, false);
+            spanEnd_.reset();
+            return;
+        }
+        enterFiles(lf, at.next, hi);
+        if (be > at.pos) {
+            placeRange(at.li, at.pos, be, at.lo, hi);
+        }
+        at.pos = be;
+        if (spanEnd_ && at.pos >= *spanEnd_) {
+            spanEnd_.reset();
+            if (layout_.restartFolderAfterSpan && (at.pos < lf.size || at.next < lf.files.size())) {
+                beginPhysical(at.li, at.pos, true);
             }
         }
+    }
+
+    // Where the block from pos ends: a full block, the folder's end, or the end of the
+    // files continued into this cabinet when the folder restarts there.
+    uint64_t blockEnd(const LogicalFolder& lf, uint64_t pos) const {
+        uint64_t be = std::min<uint64_t>(pos + kBlockMax, lf.size);
+        if (restartsAfterSpan()) {
+            be = std::min(be, *spanEnd_);
+        }
+        return be;
+    }
+
+    // The files from next on that start before be. Empty files at the very end join the last
+    // block, except after a continued folder: libmspack takes every entry of a continued
+    // folder for a copy of one in the cabinet before, so a file must not start there; they go
+    // in a new folder.
+    size_t filesStartingBefore(const LogicalFolder& lf, size_t next, uint64_t be) const {
+        const bool inSpan = restartsAfterSpan();
+        size_t hi = next;
+        while (hi < lf.files.size() && (lf.starts[hi] < be || (be == lf.size && !inSpan))) {
+            ++hi;
+        }
+        return hi;
+    }
+
+    void enterFiles(const LogicalFolder& lf, size_t& next, size_t hi) {
+        for (; next < hi; ++next) {
+            addEntry(lf, next);
+        }
+    }
+
+    // The folder's data from pos to end as one block; files lo to hi have data in it.
+    void placeRange(size_t li, uint64_t pos, uint64_t end, size_t lo, size_t hi) {
+        plan_.gather(plan_.folders()[li], pos, end - pos, raw_);
+        placeBlock(li, pos, raw_, lo, hi);
     }
 
     void beginPhysical(size_t li, uint64_t chainBase, bool checkRoom) {
-        if (checkRoom && splitting_ && !cur_.entries.empty() &&
-            (used() + 8 + resF_ + 8 + resD_ + 1 > limit_ || cur_.entries.size() >= maxFiles_)) {
+        const uint64_t resF = plan_.folderReserve();
+        if (checkRoom && plan_.splitting() && !cur_.entries.empty() &&
+            (used() + 8 + resF + 8 + plan_.dataReserve() + 1 > plan_.limit() ||
+             cur_.entries.size() >= plan_.maxFiles())) {
             rollClean();
         }
         cur_.folders.push_back(PhysicalFolder{li, {}});
-        cur_.folderBytes += 8 + resF_;
+        cur_.folderBytes += 8 + resF;
         chainBase_ = chainBase;
         history_.clear();
     }
@@ -293,11 +156,11 @@ private:
         }
         cur_.entries.push_back(Entry{lf.files[k], static_cast<uint32_t>(offset),
                                      cur_.folders.size() - 1, false, false});
-        cur_.fileBytes += entryBytes(lf.files[k]);
+        cur_.fileBytes += plan_.entryBytes(lf.files[k]);
     }
 
     void placeBlock(size_t li, uint64_t pos, const std::string& raw, size_t lo, size_t hi) {
-        const bool stored = lfs_[li].compression == Compression::None;
+        const bool stored = plan_.folders()[li].compression == Compression::None;
         std::string encoded;
         if (!stored) {
             if (!zip_) {
@@ -308,15 +171,16 @@ private:
         history_ = raw;
         const std::string& data = stored ? raw : encoded;
         const auto cbUncomp = static_cast<uint16_t>(raw.size());
+        const uint64_t limit = plan_.limit();
         size_t off = 0;
         while (true) {
             const size_t rest = data.size() - off;
-            const uint64_t head = used() + 8 + resD_;
-            if (!splitting_ || rest < 2 || head + rest <= limit_) {
+            const uint64_t head = used() + 8 + plan_.dataReserve();
+            if (!plan_.splitting() || rest < 2 || head + rest <= limit) {
                 addPiece(data, off, rest, cbUncomp, stored, pos);
                 return;
             }
-            size_t part = head < limit_ ? limit_ - head : 0;
+            size_t part = head < limit ? limit - head : 0;
             part = std::clamp<size_t>(part, 1, rest - 1);
             addPiece(data, off, part, 0, stored, pos);
             off += part;
@@ -345,7 +209,7 @@ private:
             throw CabWriterError("more than 65535 data blocks in one folder of a cabinet");
         }
         pieces.push_back(std::move(p));
-        cur_.dataBytes += 8 + resD_ + n;
+        cur_.dataBytes += 8 + plan_.dataReserve() + n;
     }
 
     // The current block did not fit: every file with data in it goes on in the next cabinet.
@@ -355,10 +219,10 @@ private:
         for (auto it = cur_.entries.end() - n; it != cur_.entries.end(); ++it) {
             it->toNext = true;
         }
-        const LogicalFolder& lf = lfs_[li];
+        const LogicalFolder& lf = plan_.folders()[li];
         uint64_t end = spanEnd_.value_or(0);
         for (size_t k = lo; k < hi; ++k) {
-            end = std::max(end, fileEnd(lf, k));
+            end = std::max(end, plan_.fileEnd(lf, k));
         }
         spanEnd_ = end;
         const unsigned index = cur_.index;
@@ -366,12 +230,12 @@ private:
         cur_ = Cabinet{};
         cur_.index = index + 1;
         cur_.folders.push_back(PhysicalFolder{li, {}});
-        cur_.folderBytes += 8 + resF_;
+        cur_.folderBytes += 8 + plan_.folderReserve();
         for (Entry e : carried) {
             e.fromPrev = true;
             e.toNext = false;
             e.folder = 0;
-            cur_.fileBytes += entryBytes(e.file);
+            cur_.fileBytes += plan_.entryBytes(e.file);
             cur_.entries.push_back(e);
         }
     }
@@ -384,147 +248,16 @@ private:
         cur_.index = index + 1;
     }
 
-    void closeCabinet(bool hasNext) {
-        const Cabinet& c = cur_;
-        if (c.entries.size() > kMaxEntries) {
-            throw CabWriterError("a cabinet would list more than 65535 files");
-        }
-        if (c.folders.size() > 65535) {
-            throw CabWriterError("a cabinet would hold more than 65535 folders");
-        }
-        CabinetImage img;
-        img.name = diskName(c.index);
-        CabLayout& lay = img.layout;
+    void closeCabinet(bool hasNext) { out_.push_back(writeCabinet(plan_, cur_, hasNext, open_)); }
 
-        uint16_t flags = 0;
-        if (c.index > 0) {
-            flags |= 0x0001;
-        }
-        if (hasNext) {
-            flags |= 0x0002;
-        }
-        if (layout_.reserve) {
-            flags |= 0x0004;
-        }
-        std::string h;
-        h.reserve(fixedHeaderBytes(c.index, hasNext) + c.folderBytes + c.fileBytes);
-        h += "MSCF";
-        appendU32(h, 0);
-        appendU32(h, 0);  // cbCabinet, set below
-        appendU32(h, 0);
-        appendU32(h, 0);  // coffFiles, set below
-        appendU32(h, 0);
-        appendU8(h, 3);
-        appendU8(h, 1);
-        appendU16(h, static_cast<uint16_t>(c.folders.size()));
-        appendU16(h, static_cast<uint16_t>(c.entries.size()));
-        appendU16(h, flags);
-        appendU16(h, layout_.setId);
-        appendU16(h, static_cast<uint16_t>(layout_.firstCabinetIndex + c.index));
-        if (layout_.reserve) {
-            appendU16(h, static_cast<uint16_t>(layout_.reserve->header.size()));
-            appendU8(h, static_cast<uint8_t>(resF_));
-            appendU8(h, static_cast<uint8_t>(resD_));
-            h += layout_.reserve->header;
-        }
-        auto appendName = [&h](const std::string& s) {
-            h += s;
-            h.push_back('\0');
-        };
-        if (flags & 0x0001) {
-            appendName(headerName(c.index - 1));
-            appendName(diskLabel(c.index - 1));
-        }
-        if (flags & 0x0002) {
-            appendName(headerName(c.index + 1));
-            appendName(diskLabel(c.index + 1));
-        }
-        uint64_t dataAt = h.size() + c.folderBytes + c.fileBytes;
-        const uint64_t total = dataAt + c.dataBytes;
-        if (total > std::numeric_limits<uint32_t>::max()) {
-            throw CabWriterError("a cabinet would be 4 GiB or more");
-        }
-        for (const PhysicalFolder& f : c.folders) {
-            lay.folderEntries.push_back(static_cast<uint32_t>(h.size()));
-            appendU32(h, f.pieces.empty() ? 0 : static_cast<uint32_t>(dataAt));
-            appendU16(h, static_cast<uint16_t>(f.pieces.size()));
-            appendU16(h, static_cast<uint16_t>(lfs_[f.logical].compression));
-            if (layout_.reserve) {
-                h += layout_.reserve->folder;
-            }
-            for (const Piece& p : f.pieces) {
-                dataAt += 8 + resD_ + p.cbData;
-            }
-        }
-        lay.coffFiles = static_cast<uint32_t>(h.size());
-        for (const Entry& e : c.entries) {
-            const CabFile& f = layout_.files[e.file];
-            uint16_t iFolder = static_cast<uint16_t>(e.folder);
-            if (e.fromPrev && e.toNext) {
-                iFolder = kPrevAndNext;
-            } else if (e.fromPrev) {
-                iFolder = kFromPrev;
-            } else if (e.toNext) {
-                iFolder = kToNext;
-            }
-            lay.fileEntries.push_back(static_cast<uint32_t>(h.size()));
-            lay.fileFolders.push_back(iFolder);
-            appendU32(h, static_cast<uint32_t>(f.data.size()));
-            appendU32(h, e.offset);
-            appendU16(h, iFolder);
-            appendU16(h, f.date);
-            appendU16(h, f.time);
-            appendU16(h, f.attribs);
-            h += f.name;
-            if (f.terminateName) {
-                h.push_back('\0');
-            }
-        }
-        lay.size = static_cast<uint32_t>(total);
-        putU32(h, 8, lay.size);
-        putU32(h, 16, lay.coffFiles);
-
-        std::unique_ptr<Sink> sink = open_(img);
-        sink->write(h);
-        uint64_t at = h.size();
-        std::string raw;
-        std::string blockHead;
-        for (const PhysicalFolder& f : c.folders) {
-            for (const Piece& p : f.pieces) {
-                lay.dataBlocks.push_back(static_cast<uint32_t>(at));
-                blockHead.clear();
-                appendU32(blockHead, p.csum);
-                appendU16(blockHead, p.cbData);
-                appendU16(blockHead, p.cbUncomp);
-                if (layout_.reserve) {
-                    blockHead += layout_.reserve->data;
-                }
-                sink->write(blockHead);
-                if (lfs_[f.logical].compression == Compression::None) {
-                    gather(lfs_[f.logical], p.rawOffset, p.cbData, raw);
-                    sink->write(raw);
-                } else {
-                    sink->write(p.bytes);
-                }
-                at += blockHead.size() + p.cbData;
-            }
-        }
-        sink->finish();
-        out_.push_back(std::move(img));
-    }
-
+    const SetPlan plan_;
     const CabinetLayout& layout_;
     OpenSink open_;
-    std::vector<LogicalFolder> lfs_;
-    bool splitting_ = false;
-    uint64_t limit_ = 0;
-    size_t maxFiles_ = 0;
-    size_t resF_ = 0;
-    size_t resD_ = 0;
     Cabinet cur_;
     uint64_t chainBase_ = 0;           // folder offset where the current CFFOLDER chain began
     std::optional<uint64_t> spanEnd_;  // end of the files continued into the current cabinet
     std::string history_;              // last block of the current chain, for MSZIP
+    std::string raw_;                  // the block being placed
     std::unique_ptr<MsZipCompressor> zip_;
     std::vector<CabinetImage> out_;
 };

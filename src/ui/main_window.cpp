@@ -80,6 +80,23 @@ int MainWindow::separatorWhiteY() {
 }
 
 MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
+    setUpFrame();
+    // The controls are made group by group in tab order, which is also the order they stack
+    // in (file list 2 over file list 1) and the order assistive tools list them in.
+    makeReadControls();
+    makeListingControls();
+    makeExtractionControls();
+    makeCommandControls();
+    makeOverlayAndStatusControls();
+    linkLabels();
+    setControlTabOrder();
+    setStartStates();
+
+    hints = new HintTracker(*this);
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] { showEnterButton(); });
+}
+
+void MainWindow::setUpFrame() {
     QFont f = font();
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(8.25);
@@ -88,8 +105,10 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+}
 
-    // Created in tab order.
+// What to read and where: the file type and file, the cabinets' and the list files' folders.
+void MainWindow::makeReadControls() {
     fileTypeLabel = makeLabel(this, "File &Type:", 2295, 75);
     fileType = place(new QComboBox(this), 2295, 330, 2010, 315);
     fi_q = makeLabel(this, "C&AB Files:", 2295, 750);
@@ -102,10 +121,18 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
     listDrive = place(new DriveChooser(this), 4455, 330, 2010, 315);
     listDirLabel = makeLabel(this, "Li&st Files Directory:", 4455, 750);
     listDir = place(new DirectoryChooser(this), 4455, 1005, 2010, 1380);
+}
+
+// The listing's options and the button that reads the cabinets.
+void MainWindow::makeListingControls() {
     chainedCheck = makeCheck(this, "Incl. Chained CA&Bs", 6630, 1005, 1815, 210);
     temporaryCheck = makeCheck(this, "Te&mporary List File", 6630, 1305, 1815, 225);
     listingConsoleCheck = makeCheck(this, "Show DOS-&Window", 6630, 1620, 1785, 240);
     bt_readdir = place(new CommandButton("&Read CAB Directory", this), 6615, 2025, 1815, 360);
+}
+
+// The destination, the catalogue's files and cabinets, and the extraction's option and button.
+void MainWindow::makeExtractionControls() {
     extractDriveLabel = makeLabel(this, "Extract to &Drive:", 135, 2460);
     extractDrive = place(new DriveChooser(this), 135, 2715, 2010, 315);
     extractDirLabel = makeLabel(this, "Extract to Direct&ory:", 135, 3150);
@@ -118,9 +145,17 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
                         2715, 2010, 2760);
     extractionConsoleCheck = makeCheck(this, "S&how DOS-Window", 6630, 4620, 1785, 240);
     extractButton = place(new CommandButton("&Extract File(s)", this), 6615, 4110, 1815, 360);
+}
+
+// Exit, About and the picture.
+void MainWindow::makeCommandControls() {
     exitButton = place(new CommandButton("E&xit", this), 6615, 5100, 1815, 360);
     aboutButton = place(new CommandButton("Abo&ut...", this), 6615, 2715, 1815, 360);
     iconBox = place(new IconBox(this), 7200, 210, 480, 480);
+}
+
+// File list 2 over file list 1, the hint line, the selection's count and the lists' menu.
+void MainWindow::makeOverlayAndStatusControls() {
     fileList2 = place(new CatalogueListView(CatalogueListView::Selection::Extended, this), 2295,
                       2715, 2010, 2760);
     hintLine = makeLabel(this, "   ", 135, 5670);
@@ -128,8 +163,10 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
     selectionMenu = new SelectionMenu(this);
     // The menu's shortcut keys act while the window is active, not only while it is open.
     addActions(selectionMenu->actions());
+}
 
-    // Access keys of labels move the focus to the control that follows them.
+// Access keys of labels move the focus to the control that follows them.
+void MainWindow::linkLabels() {
     fileTypeLabel->setBuddy(fileType);
     fi_q->setBuddy(fileChooser);
     cabDriveLabel->setBuddy(cabDrive);
@@ -140,7 +177,9 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
     extractDirLabel->setBuddy(extractDir);
     li_files->setBuddy(fileList1);
     li_cabs->setBuddy(cabinetList);
+}
 
+void MainWindow::setControlTabOrder() {
     const QList<QWidget*> tabOrder = {fileType,      fileChooser,    cabDrive,
                                       cabDir,        listDrive,      listDir,
                                       chainedCheck,  temporaryCheck, listingConsoleCheck,
@@ -150,8 +189,10 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
                                       fileList2};
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
+}
 
-    // Start states: only what is always usable is enabled; file list 2 is hidden.
+// Only what is always usable is enabled; file list 2 is hidden.
+void MainWindow::setStartStates() {
     for (QWidget* w : std::initializer_list<QWidget*>{cabDriveLabel,
                                                       cabDrive,
                                                       cabDirLabel,
@@ -177,9 +218,6 @@ MainWindow::MainWindow(QWidget* parent) : PersistentCanvas(parent) {
         w->setEnabled(false);
     }
     fileList2->hide();
-
-    hints = new HintTracker(*this);
-    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] { showEnterButton(); });
 }
 
 MainWindow::~MainWindow() {

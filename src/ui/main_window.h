@@ -117,6 +117,17 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The steps of the construction, in this order.
+    void setUpFrame();
+    void makeReadControls();
+    void makeListingControls();
+    void makeExtractionControls();
+    void makeCommandControls();
+    void makeOverlayAndStatusControls();
+    void linkLabels();
+    void setControlTabOrder();
+    void setStartStates();
+
     // The application's focus changes move the default look; cut before the controls go.
     QMetaObject::Connection focusWatch_;
     QString droppableFile(const QMimeData* mime) const;
