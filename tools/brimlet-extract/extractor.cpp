@@ -329,11 +329,16 @@ void Extractor::runRound(Decompressor& cabd, const std::vector<Job*>& jobs) {
             fds_.queuedBatches);
     }
     Writers* queue = writers ? &*writers : nullptr;
+    // The CPUs the folder threads leave free decode MSZIP blocks of their folders. Each block
+    // is decoded twice that way (mszip_history.h), so fewer than three helpers would not win.
+    const size_t perThread = cpus_ / std::max<size_t>(1, fds_.threads);
+    const size_t helpers = serial || perThread < 4 ? 0 : perThread - 1;
 
     std::atomic<size_t> next{0};
     auto work = [&](Decompressor& d) {
         ProgressLines lines(out_);
         Worker w{d, lines, OutputSink(), FileTimes(), {}, {}};
+        w.mszip.setHelpers(helpers);
         for (size_t g; (g = next++) < groups.size();) {
             for (size_t i = groups[g].first; i < groups[g].second; ++i)
                 extractOne(*jobs[i], w, queue);
