@@ -110,6 +110,16 @@ std::vector<std::pair<std::string, std::string>> cabinets() {
         many.files.push_back(file("dir" + std::to_string(i % 5) + "\\f" + std::to_string(i), "x"));
     add("many", many);
 
+    // One MSZIP folder of a dozen blocks, each referring back into the one before: decoded
+    // on helper threads where there are CPUs to spare.
+    CabinetLayout blocks;
+    std::string longText;
+    for (int i = 0; longText.size() < 400000; ++i)
+        longText += "entry " + std::to_string(i * 7919 % 1000) + (i % 9 ? " " : "\r\n");
+    blocks.files = {file("long.txt", longText.substr(0, 150000)), file("empty", ""),
+                    file("Dir\\rest.txt", longText.substr(150000))};
+    add("blocks", blocks);
+
     CabinetLayout broken = stored;
     broken.files[0].terminateName = false;
     add("unterminated", broken);
