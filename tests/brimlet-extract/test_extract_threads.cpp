@@ -1,7 +1,7 @@
-// One MSZIP folder extracted on one CPU, two and all of them. Given CPUs to spare, the tool
-// decodes a folder's blocks on several threads before the output in front of each is known
-// and resolves them in order; on one CPU it reads the folder as it always did. Every run
-// must write the same files, byte for byte, and report the same errors.
+// One MSZIP folder extracted on one CPU, two, four and all of them. Given CPUs to spare, the
+// tool decodes a folder's blocks on several threads before the output in front of each is
+// known and resolves them in order; on one CPU it reads the folder as it always did. Every
+// run must write the same files, byte for byte, and report the same errors.
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -48,8 +48,10 @@ CabinetLayout oneFolder(const std::vector<size_t>& sizes, size_t noiseEvery = 0)
     return s;
 }
 
+// Large files among them: the tool decodes on several threads only where a folder's bytes go
+// mostly to files written as they are decoded (larger than 1 MB).
 std::vector<size_t> someSizes() {
-    return {1, 40000, 0, 700000, 32768, 5, 1200000, 90000, 250000, 3, 600000, 131072};
+    return {1, 40000, 0, 2500000, 32768, 5, 1200000, 90000, 1500000, 3, 600000, 131072};
 }
 
 }  // namespace

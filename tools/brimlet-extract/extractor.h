@@ -80,7 +80,8 @@ private:
     static constexpr size_t kQueuedFileMax = 1 << 20;    // larger files are written directly
     static constexpr size_t kQueuedBytesMax = 12 << 20;  // memory the queue may hold
     static constexpr size_t kWritersMax = 4;
-    static constexpr size_t kBackgroundMin = 8 << 20;  // files written in the background
+    static constexpr size_t kBackgroundMin = 8 << 20;     // files written in the background
+    static constexpr uint64_t kHelpedBytesMin = 4 << 20;  // MSZIP decoded on helpers
     static constexpr size_t kBatchBytesMax = 256 << 10;
     static constexpr size_t kBatchFilesMax = 128;
     static constexpr uint64_t kLinesBytesMax = 1 << 20;  // lines wait for this many bytes at most

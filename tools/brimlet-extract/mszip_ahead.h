@@ -36,6 +36,7 @@ public:
     int extract(const MszipFolder& folder, uint64_t offset, uint64_t length, OutputSink& sink);
     // Gives up the folder under way (the helpers leave its chunks first).
     void reset();
+    size_t helpers() const { return helpers_.size(); }
 
 private:
     struct Block {

@@ -123,7 +123,7 @@ int MszipReader::nextIntoBuffer() {
 }
 
 void MszipReader::setHelpers(size_t helpers) {
-    if (helpers != helpers_)
+    if (ahead_ && helpers > 0 && helpers != ahead_->helpers())
         ahead_.reset();
     helpers_ = helpers;
 }

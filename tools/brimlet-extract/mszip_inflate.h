@@ -46,8 +46,9 @@ public:
     // the folder's start. Returns a libmspack error code (MSPACK_ERR_OK on success).
     int extract(const MszipFolder& folder, uint64_t offset, uint64_t length, OutputSink& sink);
 
-    // With helpers, folders of more than a few blocks are decoded on that many more threads
-    // (mszip_ahead.h); without, on the caller's alone.
+    // With helpers, the folders that come next, if of more than a few blocks, are decoded on
+    // that many more threads (mszip_ahead.h); without, on the caller's alone. The threads
+    // stay for a later call with the same number.
     void setHelpers(size_t helpers);
 
 private:
