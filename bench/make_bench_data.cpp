@@ -9,6 +9,7 @@
 //   ten-folders.cab          310 MB in 310 files, 10 MSZIP folders
 //   small.cab                65,535 files of 64-1,000 bytes in 4 MSZIP folders
 //   flat.cab                 65,535 such files in one MSZIP folder, all in one folder
+//   one-folder-small.cab     65,535 such files in one MSZIP folder (as gcab writes them)
 //   *.expect                 "files N bytes B" that a complete extraction holds
 #include <chrono>
 #include <cstdio>
@@ -263,6 +264,13 @@ int main(int argc, char** argv) {
         timed("flat.cab", [&] {
             makeSmallFiles(dir, text, "flat", 1,
                            [](unsigned i) { return numbered("flat\\f%05u.txt", i, 0); });
+        });
+        // The same shape under its own name, for listing and extracting a cabinet of many
+        // small files in one folder.
+        timed("one-folder-small.cab", [&] {
+            makeSmallFiles(dir, text, "one-folder-small", 1, [](unsigned i) {
+                return numbered("one-folder-small\\f%05u.txt", i, 0);
+            });
         });
     } catch (const std::exception& e) {
         std::cerr << "brimlet-bench-gen: " << e.what() << '\n';
