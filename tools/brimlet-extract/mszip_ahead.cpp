@@ -66,7 +66,7 @@ void MszipAhead::reset() {
     done_.wait(guard, [&] { return busy_ == 0; });
     head_ = 0;
     headSeq_ = chainSeq_ = 0;
-    chainEnded_ = false;
+    chainEnded_ = chaining_ = false;
     open_ = false;
 }
 
@@ -134,7 +134,7 @@ void MszipAhead::serve() {
             decode(*c, inflater);
             guard.lock();
             c->state = State::Decoded;
-            advanceChain();
+            advanceChain(guard);
         }
         if (--busy_ == 0)
             done_.notify_all();
@@ -169,12 +169,16 @@ void MszipAhead::decode(Chunk& c, BlockInflater& inflater) {
     c.stopError = 0;
 }
 
-void MszipAhead::advanceChain() {
-    bool moved = false;
+void MszipAhead::advanceChain(std::unique_lock<std::mutex>& guard) {
+    if (chaining_)
+        return;  // another helper does, and sees this chunk before it stops
+    chaining_ = true;
     while (!chainEnded_) {
         Chunk* c = bySeq(chainSeq_);
         if (!c || c->state != State::Decoded)
             break;
+        // Nobody else touches a decoded chunk, nor the window, while the chain is taken.
+        guard.unlock();
         const size_t w = c->windowLen();
         const size_t tail = std::min(c->usable, kMszipHistory);
         if (!c->real) {
@@ -184,15 +188,18 @@ void MszipAhead::advanceChain() {
         }
         const size_t keep = std::min(kMszipHistory, w + c->usable);
         std::memcpy(window_.data() + kMszipHistory - keep, c->out() + c->usable - keep, keep);
-        c->state = c->real || c->usable == tail ? State::Ready : State::Chained;
+        guard.lock();
+        if (c->real || c->usable == tail) {
+            c->state = State::Ready;
+            done_.notify_all();
+        } else {
+            c->state = State::Chained;
+            work_.notify_one();
+        }
         chainEnded_ = c->stopError != 0;
         ++chainSeq_;
-        moved = true;
     }
-    if (moved) {
-        done_.notify_all();
-        work_.notify_all();
-    }
+    chaining_ = false;
 }
 
 void MszipAhead::readChunk(Chunk& c) {
@@ -257,7 +264,7 @@ void MszipAhead::queue(Chunk& c) {
     c.seq = headSeq_ + queued_;
     c.state = State::Read;
     ++queued_;
-    work_.notify_all();
+    work_.notify_one();
     done_.notify_all();
 }
 
@@ -275,7 +282,7 @@ int MszipAhead::available() {
         --queued_;
         ++headSeq_;
         used_ = 0;
-        work_.notify_all();  // a chunk to read into
+        work_.notify_one();  // a chunk to read into
     }
 }
 

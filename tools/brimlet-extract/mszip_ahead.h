@@ -64,8 +64,9 @@ private:
     void serve();
     // The chunk of a sequence number, if it is under way; with the lock held.
     Chunk* bySeq(uint64_t seq);
-    // With the lock held: the next chunk's window from each decoded chunk in order.
-    void advanceChain();
+    // The next chunk's window from each decoded chunk in order, by one helper at a time; the
+    // lock is held on the way in and out, not while resolving.
+    void advanceChain(std::unique_lock<std::mutex>& guard);
     void decode(Chunk& c, BlockInflater& inflater);
 
     std::mutex lock_;
@@ -78,6 +79,7 @@ private:
     uint64_t chainSeq_ = 0;              // the first chunk whose window is not known yet...
     std::vector<unsigned char> window_;  // ...which is this (the last 32 KB before it)
     bool chainEnded_ = false;            // a chunk stopped with an error: no window after it
+    bool chaining_ = false;              // a helper is advancing the chain
     size_t busy_ = 0;                    // helpers at work
     bool stop_ = false;
 
