@@ -112,7 +112,8 @@ void MszipAhead::serve() {
             readChunk(*c);
             guard.lock();
             reading_ = false;
-            queue(*c);
+            if (readable_)
+                queue(*c);  // not after a reset: the folder is given up
         } else if (task == Task::Resolve) {
             c->state = State::Resolving;
             guard.unlock();
