@@ -157,9 +157,8 @@ void MszipAhead::decode(Chunk& c, BlockInflater& inflater) {
         const size_t historyLen = std::min(kMszipHistory, w + b.outAt);
         if (rc == 0)
             rc = inflater.inflate(in + 2, b.inSize - 2, c.out() + b.outAt, b.size, historyLen);
-        if (rc == 0 && !c.real) {
-            rc = inflater.inflate(in + 2, b.inSize - 2, c.outAgain() + b.outAt, b.size, historyLen);
-        }
+        if (rc == 0 && !c.real)
+            rc = inflater.inflateAgain(c.outAgain() + b.outAt, b.size, historyLen);
         if (rc != 0) {
             c.usable = b.outAt;
             c.stopError = rc;

@@ -41,29 +41,31 @@ void putPlaceholders(unsigned char* first, unsigned char* second, size_t length)
 
 void resolveFromWindow(unsigned char* first, const unsigned char* second, size_t n,
                        const unsigned char* window) {
-    // Window bytes come in runs (copies of copies): the stretches between them are passed
-    // over a word at a time, the runs taken byte by byte.
+    // A word at a time: words where the two agree are passed over. In the others window
+    // bytes and literals mix unpredictably, so each byte is resolved without a branch:
+    // where the two agree the index is masked into the window and the byte kept.
     size_t k = 0;
-    while (k < n) {
-        for (; k + 8 <= n; k += 8) {
-            uint64_t x = 0;
-            uint64_t y = 0;
-            std::memcpy(&x, first + k, 8);
-            std::memcpy(&y, second + k, 8);
-            if (x != y)
-                break;
+    for (; k + 8 <= n; k += 8) {
+        unsigned char a[8];
+        unsigned char b[8];
+        std::memcpy(a, first + k, 8);
+        std::memcpy(b, second + k, 8);
+        if (std::memcmp(a, b, 8) == 0)
+            continue;
+        for (size_t i = 0; i < 8; ++i) {
+            const unsigned char fromWindow = window[windowIndex(a[i], b[i]) & (kMszipHistory - 1)];
+            a[i] = a[i] == b[i] ? a[i] : fromWindow;
         }
-        while (k < n && first[k] == second[k])
-            ++k;
-        for (; k < n && first[k] != second[k]; ++k)
+        std::memcpy(first + k, a, 8);
+    }
+    for (; k < n; ++k) {
+        if (first[k] != second[k])
             first[k] = window[windowIndex(first[k], second[k])];
     }
 }
 
 BlockInflater::BlockInflater()
-    : inflater_(libdeflate_alloc_decompressor()),
-      stream_(5 + kMszipHistory + kMszipInputMax),
-      scratch_(kMszipHistory + kMszipBlockMax) {}
+    : inflater_(libdeflate_alloc_decompressor()), stream_(5 + kMszipHistory + kMszipInputMax) {}
 
 BlockInflater::~BlockInflater() {
     if (inflater_)
@@ -76,15 +78,22 @@ int BlockInflater::inflate(const unsigned char* data, size_t n, unsigned char* o
         return MSPACK_ERR_NOMEMORY;
     if (n > kMszipInputMax || size > kMszipBlockMax || historyLen > kMszipHistory)
         return MSPACK_ERR_DATAFORMAT;
-    size_t produced = 0;
+    dataLen_ = n;
     if (historyLen == 0) {
+        size_t produced = 0;
         const libdeflate_result rc =
             libdeflate_deflate_decompress(inflater_, data, n, out, size, &produced);
         return rc == LIBDEFLATE_SUCCESS && produced == size ? MSPACK_ERR_OK : MSPACK_ERR_DECRUNCH;
     }
+    std::memcpy(stream_.data() + 5 + kMszipHistory, data, n);
+    return inflateAgain(out, size, historyLen);
+}
+
+int BlockInflater::inflateAgain(unsigned char* out, size_t size, size_t historyLen) {
     // libdeflate takes no preset history: it goes in front of the block's data as a stored
     // (uncompressed) deflate block, which ends on a byte boundary where the block's own data
-    // begins; what comes out is the history again, then the block's output.
+    // begins. What comes out is the history again, then the block's output: written over
+    // the history in place, which gets the same bytes back.
     unsigned char* start = stream_.data() + kMszipHistory - historyLen;
     start[0] = 0;  // not the final block, stored
     start[1] = uint8_t(historyLen);
@@ -92,13 +101,12 @@ int BlockInflater::inflate(const unsigned char* data, size_t n, unsigned char* o
     start[3] = uint8_t(~historyLen);
     start[4] = uint8_t(~historyLen >> 8);
     std::memcpy(start + 5, out - historyLen, historyLen);
-    std::memcpy(stream_.data() + 5 + kMszipHistory, data, n);
-    const libdeflate_result rc = libdeflate_deflate_decompress(
-        inflater_, start, 5 + historyLen + n, scratch_.data(), historyLen + size, &produced);
-    if (rc != LIBDEFLATE_SUCCESS || produced != historyLen + size)
-        return MSPACK_ERR_DECRUNCH;
-    std::memcpy(out, scratch_.data() + historyLen, size);
-    return MSPACK_ERR_OK;
+    size_t produced = 0;
+    const libdeflate_result rc =
+        libdeflate_deflate_decompress(inflater_, start, 5 + historyLen + dataLen_, out - historyLen,
+                                      historyLen + size, &produced);
+    return rc == LIBDEFLATE_SUCCESS && produced == historyLen + size ? MSPACK_ERR_OK
+                                                                     : MSPACK_ERR_DECRUNCH;
 }
 
 }  // namespace brimlet::tool

@@ -42,11 +42,13 @@ public:
     // Returns a libmspack error code (MSPACK_ERR_OK on success).
     int inflate(const unsigned char* data, size_t n, unsigned char* out, size_t size,
                 size_t historyLen);
+    // The same data again (after an inflate() that got past its checks), behind other history.
+    int inflateAgain(unsigned char* out, size_t size, size_t historyLen);
 
 private:
     libdeflate_decompressor* inflater_ = nullptr;
     std::vector<unsigned char> stream_;  // a stored block holding the history, then the data
-    std::vector<unsigned char> scratch_;
+    size_t dataLen_ = 0;
 };
 
 }  // namespace brimlet::tool
