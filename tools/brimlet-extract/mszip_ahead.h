@@ -1,14 +1,15 @@
 #pragma once
 
-// An MSZIP folder decoded on several threads. The caller's thread reads the folder's CFDATA
-// blocks in order into chunks of half a megabyte. Helper threads decode whole chunks, each
-// twice behind made-up windows (mszip_history.h) where the output before it is not known
-// yet, and once behind the real window where it is. A chunk's last 32 KB are resolved as
-// soon as the chunk before it is: that gives the next chunk's window, a short step in
-// order, while the rest of each chunk is resolved by the helpers side by side. The caller
-// passes the resolved chunks on in order. At most a few chunks per helper are under way, so
-// the memory held stays bounded whatever the cabinet says. Errors are those of MszipReader,
-// each reported where the block that has it is reached.
+// An MSZIP folder decoded on several threads. The folder's CFDATA blocks are read in order
+// into chunks of half a megabyte (the first by the caller's thread, the others by one helper
+// at a time). Helper threads decode whole chunks, each twice behind made-up windows
+// (mszip_history.h) where the output before it is not known yet, and once behind the real
+// window where it is. A chunk's last 32 KB are resolved as soon as the chunk before it is:
+// that gives the next chunk's window, a short step in order, while the rest of each chunk is
+// resolved by the helpers side by side. The caller passes the resolved chunks on in order.
+// At most two chunks more than there are helpers are under way, so the memory held stays
+// bounded whatever the cabinet says. Errors are those of MszipReader, each reported where
+// the block that has it is reached.
 
 #include <condition_variable>
 #include <cstddef>
