@@ -334,7 +334,7 @@ void Extractor::runRound(Decompressor& cabd, const std::vector<Job*>& jobs) {
     // Nor do they where a folder's bytes go to small files: those wait for the writers, whom
     // making the files keeps busy far longer than decoding them takes.
     const size_t perThread = cpus_ / std::max<size_t>(1, fds_.threads);
-    const size_t helpers = serial || perThread < 4 ? 0 : perThread - 1;
+    const size_t helpers = serial || perThread < 4 ? 0 : std::min(perThread - 1, kHelpersMax);
     auto helpersFor = [&](std::pair<size_t, size_t> group) {
         uint64_t direct = 0;  // bytes of files written as they are decoded
         for (size_t i = group.first; i < group.second; ++i) {
