@@ -8,7 +8,8 @@
 # Environment: BRIMLET_EXTRACT (the tool; default: the first of build-writer/bin and build/bin
 # that has it), BENCH_RUNS (timed runs per command, default 5), BENCH_OUT (default bench/out),
 # BENCH_CABEXTRACT_LOOP=0 to leave out the 1,000-run cabextract row, BENCH_CASES to time only
-# some of: list big-mszip big-stored named one-folder ten-folders small flat one-folder-small.
+# some of: list list-one-folder-small big-mszip big-stored named one-folder ten-folders small flat
+# one-folder-small.
 # BENCH_CPUS=N runs
 # every command on the first N CPUs this shell may use (taskset), for the tables of one and two
 # cores; their results and README section are kept apart from the all-core ones.
@@ -31,7 +32,7 @@ case "${1:-}" in
     --table-only) UPDATE_README=1 TABLE_ONLY=1 ;;
 esac
 
-ALL_CASES="list big-mszip big-stored named one-folder ten-folders small flat one-folder-small"
+ALL_CASES="list list-one-folder-small big-mszip big-stored named one-folder ten-folders small flat one-folder-small"
 CASES=${BENCH_CASES:-$ALL_CASES}
 CPUS=${BENCH_CPUS:-}
 PIN=()
@@ -169,8 +170,8 @@ if [ $TABLE_ONLY = 0 ]; then
     echo "named|cabextract|-|cannot in one run: -F takes one pattern" >>"$CASES_FILE"
 
     # One 310 MB file in one MSZIP folder, 310 MB in ten folders, 65,535 small files in four
-    # folders and in one.
-    for c in one-folder ten-folders small flat; do
+    # folders and in one (twice: flat.cab and one-folder-small.cab, as gcab writes it).
+    for c in one-folder ten-folders small flat one-folder-small; do
         f=$B/$c.cab
         [ -n "$TOOL" ] && add_cmd $c brimlet-extract extract:$c "'$TOOL' /Y /E /L @DIR@ '$f'"
         [ -n "${BENCH_BASELINE:-}" ] && add_cmd $c baseline extract:$c "'$BENCH_BASELINE' /Y /E /L @DIR@ '$f'"
@@ -183,12 +184,12 @@ if [ $TABLE_ONLY = 0 ]; then
     # Listing 65,535 small files in one MSZIP folder (as gcab writes such a cabinet).
     L=list:65535:'one-folder-small[\\/]f'
     f=$B/one-folder-small.cab
-    [ -n "$TOOL" ] && add_cmd one-folder-small brimlet-extract "$L" "'$TOOL' /D '$f'"
-    [ -n "${BENCH_BASELINE:-}" ] && add_cmd one-folder-small baseline "$L" "'$BENCH_BASELINE' /D '$f'"
-    add_cmd one-folder-small cabextract "$L" "cabextract -l '$f'"
-    add_cmd one-folder-small 7zz "$L" "7zz l '$f'"
-    add_cmd one-folder-small bsdtar "$L" "bsdtar -tf '$f'"
-    add_cmd one-folder-small gcab "$L" "gcab -t '$f'"
+    [ -n "$TOOL" ] && add_cmd list-one-folder-small brimlet-extract "$L" "'$TOOL' /D '$f'"
+    [ -n "${BENCH_BASELINE:-}" ] && add_cmd list-one-folder-small baseline "$L" "'$BENCH_BASELINE' /D '$f'"
+    add_cmd list-one-folder-small cabextract "$L" "cabextract -l '$f'"
+    add_cmd list-one-folder-small 7zz "$L" "7zz l '$f'"
+    add_cmd list-one-folder-small bsdtar "$L" "bsdtar -tf '$f'"
+    add_cmd list-one-folder-small gcab "$L" "gcab -t '$f'"
 
     # --- timing ---------------------------------------------------------------------------------
     for c in $CASES; do
@@ -234,9 +235,10 @@ titles = {
     "ten-folders": "Extract 310 MB in 10 MSZIP folders (`/Y /E /L dir`)",
     "small": "Extract 65,535 small files (`/Y /E /L dir`)",
     "flat": "Extract 65,535 small files in one MSZIP folder, all into one folder (`/Y /E /L dir`)",
-    "one-folder-small": "List 65,535 small files in one MSZIP folder (`/D`)",
+    "list-one-folder-small": "List 65,535 small files in one MSZIP folder (`/D`)",
+    "one-folder-small": "Extract 65,535 small files in one MSZIP folder, as gcab writes them (`/Y /E /L dir`)",
 }
-order = ["list", "big-mszip", "big-stored", "named", "one-folder", "ten-folders", "small", "flat",
+order = ["list", "list-one-folder-small", "big-mszip", "big-stored", "named", "one-folder", "ten-folders", "small", "flat",
          "one-folder-small"]
 results = {}
 for f in os.listdir(out):

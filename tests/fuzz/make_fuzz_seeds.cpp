@@ -110,6 +110,26 @@ std::vector<std::pair<std::string, std::string>> cabinets() {
         many.files.push_back(file("dir" + std::to_string(i % 5) + "\\f" + std::to_string(i), "x"));
     add("many", many);
 
+    // One MSZIP folder of a dozen blocks, each referring back into the one before, and one
+    // of 150 blocks whose 4.6 MB go mostly to one large file: decoded on helper threads
+    // where there are CPUs to spare. Text that repeats every few kilobytes packs each block
+    // into a few hundred bytes.
+    CabinetLayout blocks;
+    std::string longText;
+    for (int i = 0; longText.size() < 400000; ++i)
+        longText += "entry " + std::to_string(i * 7919 % 1000) + (i % 9 ? " " : "\r\n");
+    blocks.files = {file("long.txt", longText.substr(0, 150000)), file("empty", ""),
+                    file("Dir\\rest.txt", longText.substr(150000))};
+    add("blocks", blocks);
+
+    CabinetLayout helped;
+    std::string large;
+    while (large.size() < 4600000)
+        large += longText.substr(large.size() % 9000 * 3, 3000);
+    helped.files = {file("start.txt", longText.substr(0, 70000)), file("large.txt", large),
+                    file("Dir\\end.txt", longText.substr(0, 3))};
+    add("helped", helped);
+
     CabinetLayout broken = stored;
     broken.files[0].terminateName = false;
     add("unterminated", broken);

@@ -329,12 +329,28 @@ void Extractor::runRound(Decompressor& cabd, const std::vector<Job*>& jobs) {
             fds_.queuedBatches);
     }
     Writers* queue = writers ? &*writers : nullptr;
+    // The CPUs the folder threads leave free decode MSZIP blocks of their folders. Each block
+    // is decoded twice that way (mszip_history.h), so fewer than three helpers would not win.
+    // Nor do they where a folder's bytes go to small files: those wait for the writers, whom
+    // making the files keeps busy far longer than decoding them takes.
+    const size_t perThread = cpus_ / std::max<size_t>(1, fds_.threads);
+    const size_t helpers = serial || perThread < 4 ? 0 : std::min(perThread - 1, kHelpersMax);
+    auto helpersFor = [&](std::pair<size_t, size_t> group) {
+        uint64_t direct = 0;  // bytes of files written as they are decoded
+        for (size_t i = group.first; i < group.second; ++i) {
+            const uint64_t n = jobs[i]->file->length;
+            if (!queue || n > kQueuedFileMax)
+                direct += n;
+        }
+        return direct >= kHelpedBytesMin ? helpers : 0;
+    };
 
     std::atomic<size_t> next{0};
     auto work = [&](Decompressor& d) {
         ProgressLines lines(out_);
         Worker w{d, lines, OutputSink(), FileTimes(), {}, {}};
         for (size_t g; (g = next++) < groups.size();) {
+            w.mszip.setHelpers(helpersFor(groups[g]));
             for (size_t i = groups[g].first; i < groups[g].second; ++i)
                 extractOne(*jobs[i], w, queue);
         }

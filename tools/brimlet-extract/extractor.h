@@ -80,7 +80,11 @@ private:
     static constexpr size_t kQueuedFileMax = 1 << 20;    // larger files are written directly
     static constexpr size_t kQueuedBytesMax = 12 << 20;  // memory the queue may hold
     static constexpr size_t kWritersMax = 4;
-    static constexpr size_t kBackgroundMin = 8 << 20;  // files written in the background
+    static constexpr size_t kBackgroundMin = 8 << 20;     // files written in the background
+    static constexpr uint64_t kHelpedBytesMin = 4 << 20;  // MSZIP decoded on helpers
+    // Helpers of one folder thread at most: more would not outrun writing one file, and
+    // each keeps a chunk (about 1.3 MB) under way.
+    static constexpr size_t kHelpersMax = 16;
     static constexpr size_t kBatchBytesMax = 256 << 10;
     static constexpr size_t kBatchFilesMax = 128;
     static constexpr uint64_t kLinesBytesMax = 1 << 20;  // lines wait for this many bytes at most

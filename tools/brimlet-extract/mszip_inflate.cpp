@@ -7,41 +7,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cfdata.h"
 #include "common/little_endian.h"
+#include "mszip_ahead.h"
 
 namespace brimlet::tool {
 
 namespace {
 
-constexpr size_t kBlockMax = 32768;
-constexpr size_t kHistory = 32768;              // how far back a deflate block may refer
-constexpr size_t kInputMax = kBlockMax + 6144;  // a CFDATA block holds at most this much
-
-// The CFDATA checksum fold (see the format notes): whole words XORed, then the 1-3 bytes left
-// as one more word with the first of them highest.
-uint32_t fold(const unsigned char* p, size_t n, uint32_t seed) {
-    uint32_t sum = seed;
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        sum ^= common::readLe32(p + i);
-    uint32_t tail = 0;
-    for (; i < n; ++i)
-        tail = (tail << 8) | p[i];
-    return sum ^ tail;
-}
-
-bool readAll(int fd, unsigned char* out, size_t n, uint64_t at) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pread(fd, out + done, n - done, off_t(at + done));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            return false;
-        done += size_t(r);
-    }
-    return true;
-}
+constexpr size_t kBlockMax = kMszipBlockMax;
+constexpr size_t kHistory = kMszipHistory;
+constexpr size_t kInputMax = kMszipInputMax;
+// Fewer blocks than this are not worth the helpers' start.
+constexpr unsigned kAheadMinBlocks = 8;
 
 }  // namespace
 
@@ -94,7 +72,7 @@ int MszipReader::readBlock() {
     if (!readAll(fd_.get(), input, cbData, at_ + headerSize))
         return MSPACK_ERR_READ;
     at_ += headerSize + cbData;
-    if (csum != 0 && fold(header + 4, 4, fold(input, cbData, 0)) != csum)
+    if (!cfdataChecksumOk(csum, header + 4, input, cbData))
         return MSPACK_ERR_CHECKSUM;
     if (input[0] != 'C' || input[1] != 'K')
         return MSPACK_ERR_DATAFORMAT;
@@ -144,8 +122,22 @@ int MszipReader::nextIntoBuffer() {
     return MSPACK_ERR_OK;
 }
 
+void MszipReader::setHelpers(size_t helpers) {
+    if (ahead_ && helpers > 0 && helpers != ahead_->helpers())
+        ahead_.reset();
+    helpers_ = helpers;
+}
+
 int MszipReader::extract(const MszipFolder& folder, uint64_t offset, uint64_t length,
                          OutputSink& sink) {
+    if (helpers_ > 0 && folder.blocks >= kAheadMinBlocks) {
+        if (!ahead_)
+            ahead_ = std::make_unique<MszipAhead>(helpers_);
+        open_ = false;  // a folder taken by the helpers is not under way here
+        return ahead_->extract(folder, offset, length, sink);
+    }
+    if (ahead_)
+        ahead_->reset();
     if (!open_ || folder.id != folder_.id || offset < position_) {
         if (int rc = start(folder))
             return rc;

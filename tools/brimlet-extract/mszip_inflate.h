@@ -7,12 +7,14 @@
 // front of the block's data as a stored deflate block: the stream then starts with those
 // 32 KB as its own output, which the block's back references reach. Only folders whose
 // blocks all lie in one cabinet take this way; folders that go on across cabinets, LZX and
-// Quantum stay with libmspack.
+// Quantum stay with libmspack. Given helper threads, a folder's blocks are decoded on all of
+// them (mszip_ahead.h).
 
 #include <libdeflate.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ struct MszipFolder {
     uint8_t dataReserve = 0;  // reserve bytes after each CFDATA header
 };
 
+class MszipAhead;
+
 class MszipReader {
 public:
     MszipReader();
@@ -41,6 +45,11 @@ public:
     // last call ended when the folder is the same and the offset not behind, otherwise from
     // the folder's start. Returns a libmspack error code (MSPACK_ERR_OK on success).
     int extract(const MszipFolder& folder, uint64_t offset, uint64_t length, OutputSink& sink);
+
+    // With helpers, the folders that come next, if of more than a few blocks, are decoded on
+    // that many more threads (mszip_ahead.h); without, on the caller's alone. The threads
+    // stay for a later call with the same number.
+    void setHelpers(size_t helpers);
 
 private:
     int start(const MszipFolder& folder);
@@ -69,6 +78,8 @@ private:
     size_t blockLen_ = 0;
     size_t blockUsed_ = 0;   // bytes of block_ already passed on or skipped
     uint64_t position_ = 0;  // folder offset of block_[blockUsed_]
+    size_t helpers_ = 0;
+    std::unique_ptr<MszipAhead> ahead_;  // made for the first folder it takes
 };
 
 }  // namespace brimlet::tool
