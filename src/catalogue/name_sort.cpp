@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <numeric>
+#include <system_error>
 #include <thread>
 
 #include "catalogue/catalogue_rows.h"
@@ -169,8 +170,13 @@ bool NameSort::sortBatch() {
     const int helpers = int(std::min<size_t>(size_t(threads_), batch.size())) - 1;
     std::vector<std::thread> running;
     running.reserve(size_t(std::max(helpers, 0)));
-    for (int i = 0; i < helpers; ++i)
-        running.emplace_back(worker);
+    try {
+        for (int i = 0; i < helpers; ++i)
+            running.emplace_back(worker);
+    } catch (const std::system_error&) {
+        // No thread to be had (the memory for its stack, say): the threads started so far
+        // and this one share the batch.
+    }
     worker();
     for (std::thread& t : running)
         t.join();
