@@ -18,12 +18,12 @@ private slots:
             "message Not enough memory to read 1000001 entries of | C:\\LISTS\\BIG.CCF |  | "
             "The catalogue is left as it was.",
             kept};
-        // About 38 MB of list file: with 24 MB to spare its bytes do not fit, with 80 MB
-        // they do and the rows do not.
-        QTest::newRow("1,000,000 entries, the bytes do not fit")
+        // About 38 MB of list file, read block by block: the rows and the sort take about 61 MB
+        // (names of 32 bytes), so they fit neither in 24 MB nor in 40 MB.
+        QTest::newRow("1,000,000 entries, 24 MB to spare")
             << QStringList{"entries", "1000000", "24"} << memory;
-        QTest::newRow("1,000,000 entries, the rows do not fit")
-            << QStringList{"entries", "1000000", "80"} << memory;
+        QTest::newRow("1,000,000 entries, 40 MB to spare")
+            << QStringList{"entries", "1000000", "40"} << memory;
         QTest::newRow("one line of 100 MB")
             << QStringList{"line", "100", "24"}
             << QStringList{
