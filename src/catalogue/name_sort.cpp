@@ -35,7 +35,7 @@ constexpr std::array<std::uint8_t, 256> kSortByte = makeSortBytes();
 constexpr size_t kSmall = 48;  // ranges up to this size are sorted by comparison
 constexpr int kKeyBytes = 8;   // bytes of a name in one radix key
 // Ranges up to this size are sorted to the end in one step, several side by side.
-constexpr size_t kRowsPerWorker = 32768;
+constexpr size_t kRowsPerWorker = 65536;
 
 // The sort key of a name from byte `depth` on: eight sort bytes, most significant first.
 inline std::uint64_t sortKey(const std::uint8_t* text, const std::uint64_t* offsets,
@@ -204,9 +204,24 @@ void NameSort::step(Ranges& ranges) {
 void NameSort::computeKeys(Range& range) {
     std::uint64_t* keys = keys_.data();
     const std::uint64_t* offsets = offsets_.data();
-    for (size_t i = range.first; i < range.last; ++i)
+    // Two loops: the first only loads the names, scattered in memory once the rows have
+    // moved, and fetches those of the rows ahead (their offsets first), so that many of
+    // those loads are under way at once.
+    constexpr size_t kAhead = 16;  // rows whose name is fetched ahead; twice that, its offset
+    for (size_t i = range.first; i < range.last; ++i) {
+        if (i + 2 * kAhead < range.last)
+            __builtin_prefetch(offsets + stored(order_[i + 2 * kAhead]));
+        if (i + kAhead < range.last)
+            __builtin_prefetch(text_ + offsets[stored(order_[i + kAhead])] + range.depth);
         keys[i] = sortKey(text_, offsets, stored(order_[i]), range.depth);
+    }
+    // The bytes in which the keys differ at all: the others need no counting.
+    const std::uint64_t base = keys[range.first];
+    std::uint64_t varying = 0;
+    for (size_t i = range.first; i < range.last; ++i)
+        varying |= keys[i] ^ base;
     range.byte = 0;
+    range.varying = varying;
 }
 
 // The range's keys agree in their first `range.byte` bytes: counted by the next byte in
@@ -221,6 +236,8 @@ void NameSort::splitByByte(Ranges& ranges, Range range) {
         if (range.byte == kKeyBytes)
             return splitEqualKeys(ranges, range);
         shift = 8 * (kKeyBytes - 1 - range.byte);
+        if (((range.varying >> shift) & 0xFF) == 0)
+            continue;  // every key has the same byte here
         count.fill(0);
         for (size_t i = first; i < last; ++i)
             ++count[(keys[i] >> shift) & 0xFF];
@@ -254,7 +271,7 @@ void NameSort::splitByByte(Ranges& ranges, Range range) {
     for (size_t c = 256; c-- > 0;) {
         const size_t bucketFirst = end[c] - count[c];
         if (count[c] > 1)
-            ranges.push_back({bucketFirst, end[c], range.depth, range.byte + 1});
+            ranges.push_back({bucketFirst, end[c], range.depth, range.byte + 1, range.varying});
     }
 }
 

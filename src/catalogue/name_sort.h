@@ -56,10 +56,12 @@ public:
 private:
     // A range of `order_` whose names agree in their first `depth` sort bytes. With `byte`
     // at kNoKeys its keys are still to be computed; otherwise they hold the names' sort
-    // bytes from `depth` on and agree in their first `byte` bytes.
+    // bytes from `depth` on and agree in their first `byte` bytes, and in every byte that
+    // is zero in `varying`.
     struct Range {
         size_t first, last, depth;
         int byte;
+        std::uint64_t varying = ~std::uint64_t(0);
     };
     using Ranges = std::vector<Range>;
     static constexpr int kNoKeys = -1;
