@@ -15,39 +15,44 @@ ListFileBodyParser::ListFileBodyParser(QByteArrayView text, qsizetype start, Cat
                                        CatalogueRows& cabinets)
     : split_(text, start), files_(files), cabinets_(cabinets) {}
 
+ListFileBodyParser::ListFileBodyParser(BlockLines& lines, CatalogueRows& files,
+                                       CatalogueRows& cabinets)
+    : split_(QByteArrayView()), blocks_(&lines), files_(files), cabinets_(cabinets) {}
+
 bool ListFileBodyParser::run(int budgetMs) {
     QElapsedTimer clock;
     clock.start();
     QByteArrayView current;
-    QByteArray upper;
     unsigned sinceLook = 0;
     while (!done_) {
         // Looking at the clock on every line would cost more than the line itself; every
         // call reads some lines before it looks.
         if (budgetMs >= 0 && (++sinceLook & 255) == 0 && clock.elapsed() >= budgetMs)
             return false;
-        if (!split_.next(current)) {
+        if (!nextLine(current)) {
             done_ = true;
             break;
         }
         ++line_;
-        if (IsCabinetLine(current)) {
-            // Upper case for ASCII letters only, so that every other character stays as it is.
-            upper = current.sliced(8).toByteArray();
-            for (char& c : upper)
-                c = common::asciiUpper(c);
-            cabinets_.appendUtf8(upper, cabinets_.size());
-            continue;
-        }
-        const char* tab =
-            static_cast<const char*>(std::memchr(current.data(), '\t', size_t(current.size())));
-        if (!tab)
-            continue;  // neither kind of line
-        const qsizetype nameLength = tab - current.data();
-        files_.appendUtf8(current.first(nameLength),
-                          qint32(LeadingNumber(current.sliced(nameLength + 1))));
+        take(current);
     }
     return true;
+}
+
+void ListFileBodyParser::take(QByteArrayView line) {
+    if (IsCabinetLine(line)) {
+        // Upper case for ASCII letters only, so that every other character stays as it is.
+        QByteArray upper = line.sliced(8).toByteArray();
+        for (char& c : upper)
+            c = common::asciiUpper(c);
+        cabinets_.appendUtf8(upper, cabinets_.size());
+        return;
+    }
+    const char* tab = static_cast<const char*>(std::memchr(line.data(), '\t', size_t(line.size())));
+    if (!tab)
+        return;  // neither kind of line
+    const qsizetype nameLength = tab - line.data();
+    files_.appendUtf8(line.first(nameLength), qint32(LeadingNumber(line.sliced(nameLength + 1))));
 }
 
 bool ParseListFileBody(QByteArrayView text, qsizetype start, CatalogueRows& files,

@@ -22,6 +22,9 @@ public:
     // must the rows.
     ListFileBodyParser(QByteArrayView text, qsizetype start, CatalogueRows& files,
                        CatalogueRows& cabinets);
+    // The same for the lines of a file read block by block (the header read already); the
+    // file is valid UTF-8. The lines must outlive the parser.
+    ListFileBodyParser(BlockLines& lines, CatalogueRows& files, CatalogueRows& cabinets);
 
     // Reads on for about `budgetMs` milliseconds, or to the end when it is negative. True
     // once the last line has been read.
@@ -30,7 +33,13 @@ public:
     qint64 lines() const { return line_; }
 
 private:
+    bool nextLine(QByteArrayView& line) {
+        return blocks_ ? blocks_->next(line) : split_.next(line);
+    }
+    void take(QByteArrayView line);
+
     LineSplitter split_;
+    BlockLines* blocks_ = nullptr;
     CatalogueRows& files_;
     CatalogueRows& cabinets_;
     qint64 line_ = 0;

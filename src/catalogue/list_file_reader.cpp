@@ -57,6 +57,10 @@ struct ListFileReader::Read {
     bool showProgress = false;
     bool sliced = false;  // finished() is owed
     QByteArray text;
+    // A file that is valid UTF-8 is parsed block by block from the file itself.
+    std::unique_ptr<QFile> file;
+    qint64 fileSize = 0;
+    std::unique_ptr<BlockLines> blocks;
     CatalogueRows files;
     CatalogueRows cabinets;
     Previous previous;
@@ -122,14 +126,18 @@ void ListFileReader::ReadListFile(jobs::JobScope& job, const QString& path, QByt
 bool ListFileReader::readFile() {
     const QString& path = read_->path;
     const QString native = platform::DosDrives::instance().toNative(path);
-    QFile file(native);
+    read_->file = std::make_unique<QFile>(native);
+    QFile& file = *read_->file;
     if (native.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         reportUnreadable(path, "cannot be read:" + helpers::Process().CrLf + file.errorString());
         return false;
     }
     // A first pass through a small buffer counts the lines and finds a line too long for a
-    // list file before anything of the file's size is allocated.
+    // list file before anything of the file's size is allocated, and finds whether the file
+    // is valid UTF-8.
     LineCensus census;
+    Utf8Check utf8;
+    qint64 size = 0;
     std::vector<char> block(size_t(64) * 1024);
     while (!census.overlongLine()) {
         const qint64 got = file.read(block.data(), qint64(block.size()));
@@ -141,6 +149,8 @@ bool ListFileReader::readFile() {
         if (got == 0)
             break;
         census.feed(QByteArrayView(block.data(), got));
+        utf8.feed(QByteArrayView(block.data(), got));
+        size += got;
     }
     block = std::vector<char>();
     if (census.overlongLine()) {
@@ -149,6 +159,12 @@ bool ListFileReader::readFile() {
         return false;
     }
     read_->lines = census.lines();
+    if (utf8.valid() && file.seek(0)) {
+        // Never more than the census saw, should the file have grown since.
+        read_->fileSize = size;
+        read_->blocks = std::make_unique<BlockLines>(file, size, census.lines(), true);
+        return begin({});
+    }
     return begin([&file] {
         file.seek(0);
         return file.readAll();
@@ -172,21 +188,28 @@ bool ListFileReader::begin(const std::function<QByteArray()>& bytes) {
     Read& read = *read_;
     read.previous.cabinetPath = CurrentCabinetPath;
     qsizetype bodyStart = 0;
+    qint64 bodyBytes = 0;
     QString header;
     try {
-        // The text as UTF-8 (its own bytes, when they are UTF-8 already), the names kept so.
-        read.text = ListFileTextAsUtf8(bytes());
-        // A byte-order mark, as an editor may put before the header, is not part of it.
-        LineSplitter split(read.text, read.text.startsWith("\xEF\xBB\xBF") ? 3 : 0);
         QByteArrayView headerBytes;
-        split.next(headerBytes);
+        if (read.blocks) {
+            read.blocks->next(headerBytes);
+            bodyBytes = read.fileSize - headerBytes.size();
+        } else {
+            // The text as UTF-8 (its own bytes, when they are UTF-8 already), the names kept
+            // so. A byte-order mark, as an editor may put before the header, is not part of it.
+            read.text = ListFileTextAsUtf8(bytes());
+            LineSplitter split(read.text, read.text.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+            split.next(headerBytes);
+            bodyStart = split.position();
+            bodyBytes = read.text.size() - bodyStart;
+        }
         header = QString::fromUtf8(headerBytes);
-        bodyStart = split.position();
         if (header.size() >= 7 && header[5] == u' ' && header[0].isDigit()) {
             // The rows' room and the sort's are taken first, so that a file too large for
             // the memory left changes nothing. The header's count is not to be trusted (it
             // keeps five digits): the lines are counted.
-            read.files.reserve(read.lines, read.text.size() - bodyStart);
+            read.files.reserve(read.lines, bodyBytes);
             read.sortRoom = NameSort::Room(read.lines);
         }
     } catch (const std::bad_alloc&) {
@@ -212,7 +235,10 @@ bool ListFileReader::begin(const std::function<QByteArray()>& bytes) {
     read.previous.hidden = true;
     clearCatalogue();
 
-    read.parser.emplace(QByteArrayView(read.text), bodyStart, read.files, read.cabinets);
+    if (read.blocks)
+        read.parser.emplace(*read.blocks, read.files, read.cabinets);
+    else
+        read.parser.emplace(QByteArrayView(read.text), bodyStart, read.files, read.cabinets);
     read.sliced = true;
     slices_.start();
     return true;
@@ -256,6 +282,8 @@ bool ListFileReader::work() {
             return false;
         read.parser.reset();
         read.text = QByteArray();  // the rows hold the names now
+        read.blocks.reset();
+        read.file.reset();
         read.sort.emplace(read.files, std::move(read.sortRoom));
         return false;  // the sort begins in the next slice, once the events have had their turn
     }
@@ -283,6 +311,8 @@ void ListFileReader::restore() {
     read.sort.reset();
     read.parser.reset();
     read.text = QByteArray();
+    read.blocks.reset();
+    read.file.reset();
     read.files.clear();
     read.cabinets.clear();
     Previous& previous = read.previous;

@@ -74,8 +74,9 @@ private:
     void reportUnreadable(const QString& path, const QString& reason);
     // The census of the read's file on disk, then begin(); false when nothing is to be read.
     bool readFile();
-    // Checks the header of the text `bytes` gives, takes the rows' room and the catalogue
-    // aside and starts the slices. False when nothing is to be read.
+    // Checks the header of the text `bytes` gives (or, for a file read block by block, of
+    // its first line), takes the rows' room and the catalogue aside and starts the slices.
+    // False when nothing is to be read.
     bool begin(const std::function<QByteArray()>& bytes);
     void slice();
     // One slice's work; true when the read is complete or given up.

@@ -1,5 +1,7 @@
 #include "catalogue/list_file_text.h"
 
+#include <QIODevice>
+
 #include <algorithm>
 #include <limits>
 
@@ -112,6 +114,138 @@ void LineCensus::feed(QByteArrayView piece) {
             else if (*p == '\n')
                 ++p;
         }
+    }
+}
+
+namespace {
+
+// The length of the UTF-8 sequence a lead byte begins; 1 for any other byte (which the check
+// of the piece then judges).
+qsizetype sequenceLength(unsigned char lead) {
+    if (lead >= 0xF0 && lead <= 0xF7)
+        return 4;
+    if (lead >= 0xE0 && lead < 0xF0)
+        return 3;
+    if (lead >= 0xC0 && lead < 0xE0)
+        return 2;
+    return 1;
+}
+
+}  // namespace
+
+void Utf8Check::feed(QByteArrayView piece) {
+    if (!valid_ || piece.isEmpty())
+        return;
+    if (pendingSize_ > 0) {
+        // The sequence begun before is completed from this piece's first bytes.
+        const qsizetype need = sequenceLength(static_cast<unsigned char>(pending_[0]));
+        const qsizetype take = std::min(need - pendingSize_, piece.size());
+        std::memcpy(pending_ + pendingSize_, piece.data(), size_t(take));
+        pendingSize_ += take;
+        piece = piece.sliced(take);
+        if (pendingSize_ < need)
+            return;
+        valid_ = QByteArrayView(pending_, pendingSize_).isValidUtf8();
+        pendingSize_ = 0;
+        if (!valid_)
+            return;
+    }
+    // A sequence that the piece ends before its last byte is kept for the next piece. Cut
+    // before its lead byte, the pieces are valid each exactly when they are valid together.
+    qsizetype cut = piece.size();
+    for (qsizetype back = 1; back <= std::min<qsizetype>(4, piece.size()); ++back) {
+        const auto byte = static_cast<unsigned char>(piece[piece.size() - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        if (sequenceLength(byte) > back)
+            cut = piece.size() - back;
+        break;
+    }
+    valid_ = piece.first(cut).isValidUtf8();
+    pendingSize_ = piece.size() - cut;
+    std::memcpy(pending_, piece.data() + cut, size_t(pendingSize_));
+}
+
+BlockLines::BlockLines(QIODevice& device, qint64 maxBytes, qint64 maxLines, bool skipByteOrderMark,
+                       qsizetype blockSize)
+    : device_(device),
+      maxBytes_(maxBytes),
+      maxLines_(maxLines),
+      skipBom_(skipByteOrderMark),
+      block_(size_t(std::max<qsizetype>(blockSize, 4))) {}
+
+bool BlockLines::fill() {
+    const qint64 want = std::min<qint64>(qint64(block_.size()), maxBytes_ - consumed_);
+    const qint64 got = want > 0 ? device_.read(block_.data(), want) : 0;
+    if (got <= 0) {
+        atEnd_ = true;  // a read error ends the text as the end of the file does
+        return false;
+    }
+    pos_ = block_.data();
+    end_ = pos_ + got;
+    if (skipBom_ && consumed_ == 0 && got >= 3 && std::memcmp(pos_, "\xEF\xBB\xBF", 3) == 0)
+        pos_ += 3;
+    nextCr_ = find('\r');
+    nextLf_ = find('\n');
+    consumed_ += got;
+    return true;
+}
+
+bool BlockLines::next(QByteArrayView& line) {
+    if (partialGiven_) {
+        partial_.clear();
+        partialGiven_ = false;
+    }
+    if (lines_ >= maxLines_)
+        return false;
+    for (;;) {
+        if (pos_ == end_) {
+            if (!atEnd_ && fill())
+                continue;
+            if (partial_.isEmpty())
+                return false;
+            // The last line, ended by the end of the file.
+            partialGiven_ = true;
+            line = partial_;
+            ++lines_;
+            return true;
+        }
+        if (afterCr_) {
+            afterCr_ = false;
+            if (*pos_ == '\n') {
+                ++pos_;  // the LF of a CR LF split between two blocks
+                continue;
+            }
+        }
+        // As in LineSplitter, each search runs on from where the last one of its character
+        // stopped.
+        if (nextCr_ < pos_)
+            nextCr_ = find('\r');
+        if (nextLf_ < pos_)
+            nextLf_ = find('\n');
+        const char* eol = std::min(nextCr_, nextLf_);
+        if (eol == end_) {
+            partial_.append(pos_, end_ - pos_);
+            pos_ = end_;
+            continue;
+        }
+        const QByteArrayView piece(pos_, eol - pos_);
+        pos_ = eol + 1;
+        if (*eol == '\r') {
+            if (pos_ == end_)
+                afterCr_ = true;
+            else if (*pos_ == '\n')
+                ++pos_;
+        }
+        if (partial_.isEmpty()) {
+            line = piece;
+        } else {
+            partial_.append(piece);
+            partialGiven_ = true;
+            line = partial_;
+        }
+        ++lines_;
+        return true;
     }
 }
 

@@ -13,6 +13,9 @@
 #include <QStringView>
 
 #include <cstring>
+#include <vector>
+
+class QIODevice;
 
 namespace brimlet::catalogue {
 
@@ -80,6 +83,59 @@ private:
     qint64 current_ = 0;    // bytes of the line begun and not ended
     bool afterCr_ = false;  // the last piece ended with a CR (an LF next belongs to it)
     qint64 overlong_ = 0;
+};
+
+// Whether bytes read in pieces are valid UTF-8 (as QByteArrayView::isValidUtf8 says of them
+// all at once): a sequence may be split between two pieces.
+class Utf8Check {
+public:
+    void feed(QByteArrayView piece);
+    // True when every piece so far was valid and the last one ended no sequence half-way.
+    bool valid() const { return valid_ && pendingSize_ == 0; }
+
+private:
+    bool valid_ = true;
+    char pending_[4] = {};  // a sequence begun at the end of the last piece
+    qsizetype pendingSize_ = 0;
+};
+
+// The lines of a file read block by block, with the line ends as LineSplitter sees them: a
+// line may be split between blocks, and a CR at the end of one block and an LF at the start
+// of the next are one line end. A byte-order mark at the start is left out when asked. It
+// reads no further than `maxBytes` bytes and gives no more than `maxLines` lines (a census
+// of the file found them), so a file that grew meanwhile does not give more. Blocks are at
+// least 4 bytes, so that the first holds the whole mark.
+class BlockLines {
+public:
+    BlockLines(QIODevice& device, qint64 maxBytes, qint64 maxLines, bool skipByteOrderMark,
+               qsizetype blockSize = 64 * 1024);
+    // The next line, valid until the next call; false at the end.
+    bool next(QByteArrayView& line);
+    // The bytes read from the device so far.
+    qint64 consumed() const { return consumed_; }
+
+private:
+    bool fill();
+    const char* find(char c) const {
+        const void* hit = std::memchr(pos_, c, size_t(end_ - pos_));
+        return hit ? static_cast<const char*>(hit) : end_;
+    }
+
+    QIODevice& device_;
+    qint64 maxBytes_;
+    qint64 maxLines_;
+    bool skipBom_;
+    std::vector<char> block_;
+    const char* pos_ = nullptr;
+    const char* end_ = nullptr;
+    const char* nextCr_ = nullptr;  // the next CR at or after pos_ in the block, or end_
+    const char* nextLf_ = nullptr;  // the same for LF
+    QByteArray partial_;            // the begun line of the blocks before
+    bool partialGiven_ = false;     // partial_ was given out by the last call
+    bool afterCr_ = false;
+    bool atEnd_ = false;
+    qint64 consumed_ = 0;
+    qint64 lines_ = 0;
 };
 
 // A cabinet line: its first 8 characters are "CABINET " without regard to case.

@@ -4,8 +4,10 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
-#include <cstring>
+#include <numeric>
+#include <system_error>
 #include <thread>
 
 #include "catalogue/catalogue_rows.h"
@@ -33,7 +35,7 @@ constexpr std::array<std::uint8_t, 256> kSortByte = makeSortBytes();
 constexpr size_t kSmall = 48;  // ranges up to this size are sorted by comparison
 constexpr int kKeyBytes = 8;   // bytes of a name in one radix key
 // Ranges up to this size are sorted to the end in one step, several side by side.
-constexpr size_t kRowsPerWorker = 32768;
+constexpr size_t kRowsPerWorker = 65536;
 
 // The sort key of a name from byte `depth` on: eight sort bytes, most significant first.
 inline std::uint64_t sortKey(const std::uint8_t* text, const std::uint64_t* offsets,
@@ -54,28 +56,42 @@ inline std::uint64_t sortKey(const std::uint8_t* text, const std::uint64_t* offs
 
 NameSort::Room::Room(qsizetype rows) {
     const size_t n = size_t(std::max<qsizetype>(rows, 0));
-    order_.reserve(n);
-    orderTmp_.reserve(n);
     keys_.reserve(n);
-    keysTmp_.reserve(n);
+    positions_.reserve(n);
 }
 
 NameSort::NameSort(CatalogueRows& rows, Room room)
     : rows_(rows),
       text_(reinterpret_cast<const std::uint8_t*>(rows.text_.data())),
       offsets_(rows.offsets_),
-      order_(std::move(room.order_)),
+      sortedPositions_(std::move(room.positions_)),
       keys_(std::move(room.keys_)),
-      keysTmp_(std::move(room.keysTmp_)),
-      orderTmp_(std::move(room.orderTmp_)),
       threads_(std::max(1, QThread::idealThreadCount())) {
     // Within the room's capacity when it was made for these rows: nothing is allocated.
-    order_.assign(rows.order_.begin(), rows.order_.end());
-    keys_.resize(order_.size());
-    keysTmp_.resize(order_.size());
-    orderTmp_.resize(order_.size());
-    if (order_.size() > 1)
-        main_.ranges.push_back({0, order_.size(), 0});
+    std::vector<std::uint32_t>& order = rows.order_;
+    const size_t n = order.size();
+    std::uint32_t expected = 0;
+    const bool fresh = std::all_of(order.begin(), order.end(),
+                                   [&](std::uint32_t row) { return row == expected++; });
+    if (fresh) {
+        sortedPositions_ = {};
+        order_ = order.data();
+    } else {
+        sortedPositions_.resize(n);
+        std::iota(sortedPositions_.begin(), sortedPositions_.end(), std::uint32_t(0));
+        order_ = sortedPositions_.data();
+        positions_ = order.data();
+    }
+    keys_.resize(n);
+    if (n > 1)
+        main_.push_back({0, n, 0, kNoKeys});
+}
+
+NameSort::~NameSort() {
+    // Fresh rows are sorted in place: a sort given up puts them back in the order they were
+    // added in.
+    if (!done_ && positions_ == nullptr)
+        std::iota(rows_.order_.begin(), rows_.order_.end(), std::uint32_t(0));
 }
 
 bool NameSort::run(int budgetMs) {
@@ -88,41 +104,50 @@ bool NameSort::run(int budgetMs) {
         if (budgetMs >= 0 && clock.elapsed() >= budgetMs)
             return false;
     }
-    rows_.order_ = std::move(order_);
-    order_ = {};
-    keys_ = keysTmp_ = {};
-    orderTmp_ = {};
-    done_ = true;
+    finish();
     return true;
 }
 
-// Every name of the range agrees with the others in its first `depth` sort bytes.
+void NameSort::finish() {
+    if (positions_) {
+        for (std::uint32_t& element : sortedPositions_)
+            element = positions_[element];
+        rows_.order_.swap(sortedPositions_);
+    }
+    sortedPositions_ = {};
+    keys_ = {};
+    done_ = true;
+}
+
+// Every name of the range agrees with the others in its first `depth` sort bytes. Equal
+// names go by their position before the sort.
 bool NameSort::lessFrom(std::uint32_t a, std::uint32_t b, size_t depth) const {
-    const size_t la = length(a), lb = length(b);
-    const std::uint8_t* pa = text_ + offsets_[a];
-    const std::uint8_t* pb = text_ + offsets_[b];
+    const std::uint32_t ra = stored(a), rb = stored(b);
+    const size_t la = size_t(offsets_[ra + 1] - offsets_[ra]);
+    const size_t lb = size_t(offsets_[rb + 1] - offsets_[rb]);
+    const std::uint8_t* pa = text_ + offsets_[ra];
+    const std::uint8_t* pb = text_ + offsets_[rb];
     const size_t n = std::min(la, lb);
     for (size_t i = depth; i < n; ++i) {
         const std::uint8_t x = kSortByte[pa[i]], y = kSortByte[pb[i]];
         if (x != y)
             return x < y;
     }
-    return la < lb;
+    return la != lb ? la < lb : a < b;
 }
 
 void NameSort::step() {
-    if (main_.radix.active || !sortBatch())
+    if (!sortBatch())
         step(main_);
 }
 
 bool NameSort::sortBatch() {
     // A batch is about a few milliseconds of work on every CPU.
     const size_t batchRows = size_t(threads_) * kRowsPerWorker;
-    std::vector<Range>& ranges = main_.ranges;
     size_t rows = 0;
     size_t taken = 0;
-    while (taken < ranges.size()) {
-        const Range& top = ranges[ranges.size() - 1 - taken];
+    while (taken < main_.size()) {
+        const Range& top = main_[main_.size() - 1 - taken];
         const size_t size = top.last - top.first;
         if (size > kRowsPerWorker || rows + size > batchRows)
             break;
@@ -131,140 +156,138 @@ bool NameSort::sortBatch() {
     }
     if (taken == 0)
         return false;
-    std::vector<Range> batch(ranges.end() - std::ptrdiff_t(taken), ranges.end());
-    ranges.resize(ranges.size() - taken);
+    const Ranges batch(main_.end() - std::ptrdiff_t(taken), main_.end());
+    main_.resize(main_.size() - taken);
     std::atomic<size_t> next{0};
     auto worker = [&] {
-        Work work;
+        Ranges ranges;
         for (size_t i = next++; i < batch.size(); i = next++) {
-            work.ranges.push_back(batch[i]);
-            while (!work.empty())
-                step(work);
+            ranges.push_back(batch[i]);
+            while (!ranges.empty())
+                step(ranges);
         }
     };
     const int helpers = int(std::min<size_t>(size_t(threads_), batch.size())) - 1;
     std::vector<std::thread> running;
     running.reserve(size_t(std::max(helpers, 0)));
-    for (int i = 0; i < helpers; ++i)
-        running.emplace_back(worker);
+    try {
+        for (int i = 0; i < helpers; ++i)
+            running.emplace_back(worker);
+    } catch (const std::system_error&) {
+        // No thread to be had (the memory for its stack, say): the threads started so far
+        // and this one share the batch.
+    }
     worker();
     for (std::thread& t : running)
         t.join();
     return true;
 }
 
-void NameSort::step(Work& work) {
-    if (work.radix.active)
-        return pass(work);
-    const Range range = work.ranges.back();
-    work.ranges.pop_back();
+void NameSort::step(Ranges& ranges) {
+    Range range = ranges.back();
+    ranges.pop_back();
     if (range.last - range.first <= kSmall) {
-        std::stable_sort(
-            order_.begin() + std::ptrdiff_t(range.first),
-            order_.begin() + std::ptrdiff_t(range.last),
-            [&](std::uint32_t a, std::uint32_t b) { return lessFrom(a, b, range.depth); });
+        std::sort(order_ + range.first, order_ + range.last,
+                  [&](std::uint32_t a, std::uint32_t b) { return lessFrom(a, b, range.depth); });
         return;
     }
-    startRange(work, range);
+    if (range.byte == kNoKeys) {
+        computeKeys(range);
+        ranges.push_back(range);  // split in the next step
+        return;
+    }
+    if (range.byte == kKeyBytes)
+        return splitEqualKeys(ranges, range);
+    splitByByte(ranges, range);
 }
 
-void NameSort::startRange(Work& work, const Range& range) {
-    Radix& radix = work.radix;
-    radix.range = range;
-    radix.byte = 0;
-    radix.inTmp = false;
-    radix.active = true;
-    // Counted locally, for the reason pass() copies them.
-    std::array<std::array<size_t, 256>, kKeyBytes> counts{};
+void NameSort::computeKeys(Range& range) {
     std::uint64_t* keys = keys_.data();
-    const std::uint32_t* order = order_.data();
     const std::uint64_t* offsets = offsets_.data();
-    // Two loops: the first only loads the names, scattered in memory, so that many of those
-    // loads are under way at once; counting in the same loop would hold them up.
-    for (size_t i = range.first; i < range.last; ++i)
-        keys[i] = sortKey(text_, offsets, order[i], range.depth);
+    // Two loops: the first only loads the names, scattered in memory once the rows have
+    // moved, and fetches those of the rows ahead (their offsets first), so that many of
+    // those loads are under way at once.
+    constexpr size_t kAhead = 16;  // rows whose name is fetched ahead; twice that, its offset
     for (size_t i = range.first; i < range.last; ++i) {
-        const std::uint64_t k = keys[i];
-        for (int b = 0; b < kKeyBytes; ++b)
-            ++counts[size_t(b)][(k >> (8 * b)) & 0xFF];
+        if (i + 2 * kAhead < range.last)
+            __builtin_prefetch(offsets + stored(order_[i + 2 * kAhead]));
+        if (i + kAhead < range.last)
+            __builtin_prefetch(text_ + offsets[stored(order_[i + kAhead])] + range.depth);
+        keys[i] = sortKey(text_, offsets, stored(order_[i]), range.depth);
     }
-    radix.counts = counts;
+    // The bytes in which the keys differ at all: the others need no counting.
+    const std::uint64_t base = keys[range.first];
+    std::uint64_t varying = 0;
+    for (size_t i = range.first; i < range.last; ++i)
+        varying |= keys[i] ^ base;
+    range.byte = 0;
+    range.varying = varying;
 }
 
-// One pass of the stable LSD radix sort on the next byte whose value differs between rows.
-void NameSort::pass(Work& work) {
-    Radix& radix = work.radix;
-    const size_t first = radix.range.first;
-    const size_t n = radix.range.last - first;
-    while (radix.byte < kKeyBytes) {
-        std::array<size_t, 256>& count = radix.counts[size_t(radix.byte)];
+// The range's keys agree in their first `range.byte` bytes: counted by the next byte in
+// which they differ, permuted in place into one bucket for each of its values, the buckets
+// pushed last first so that the work goes on from the front.
+void NameSort::splitByByte(Ranges& ranges, Range range) {
+    std::uint64_t* keys = keys_.data();
+    const size_t first = range.first, last = range.last, n = last - first;
+    std::array<size_t, 256> count{};
+    int shift = 0;
+    for (;; ++range.byte) {
+        if (range.byte == kKeyBytes)
+            return splitEqualKeys(ranges, range);
+        shift = 8 * (kKeyBytes - 1 - range.byte);
+        if (((range.varying >> shift) & 0xFF) == 0)
+            continue;  // every key has the same byte here
+        count.fill(0);
+        for (size_t i = first; i < last; ++i)
+            ++count[(keys[i] >> shift) & 0xFF];
         if (std::find(count.begin(), count.end(), n) == count.end())
-            break;
-        ++radix.byte;  // every key has the same byte here
+            break;  // the keys differ in this byte
     }
-    if (radix.byte == kKeyBytes) {
-        if (radix.inTmp) {
-            std::memcpy(keys_.data() + first, keysTmp_.data() + first, n * sizeof(std::uint64_t));
-            std::memcpy(order_.data() + first, orderTmp_.data() + first, n * sizeof(std::uint32_t));
+    std::array<size_t, 256> next{}, end{};
+    size_t sum = first;
+    for (size_t c = 0; c < 256; ++c) {
+        next[c] = sum;
+        sum += count[c];
+        end[c] = sum;
+    }
+    for (size_t c = 0; c < 256; ++c) {
+        while (next[c] < end[c]) {
+            // The element at the bucket's next place travels along its cycle until an
+            // element of this bucket comes back to fill the place.
+            const size_t at = next[c];
+            std::uint64_t key = keys[at];
+            std::uint32_t element = order_[at];
+            for (size_t d = (key >> shift) & 0xFF; d != c; d = (key >> shift) & 0xFF) {
+                const size_t to = next[d]++;
+                std::swap(key, keys[to]);
+                std::swap(element, order_[to]);
+            }
+            keys[at] = key;
+            order_[at] = element;
+            ++next[c];
         }
-        radix.active = false;
-        return splitRuns(work, radix.range);
     }
-    const int b = radix.byte++;
-    std::uint64_t* keysIn = (radix.inTmp ? keysTmp_ : keys_).data() + first;
-    std::uint32_t* rowsIn = (radix.inTmp ? orderTmp_ : order_).data() + first;
-    std::uint64_t* keysOut = (radix.inTmp ? keys_ : keysTmp_).data() + first;
-    std::uint32_t* rowsOut = (radix.inTmp ? order_ : orderTmp_).data() + first;
-    // A local copy: stores through the output pointers could otherwise alias the counts and
-    // make the compiler reload them on every row.
-    std::array<size_t, 256> count = radix.counts[size_t(b)];
-    size_t sum = 0;
-    for (size_t& c : count) {
-        const size_t here = c;
-        c = sum;
-        sum += here;
+    for (size_t c = 256; c-- > 0;) {
+        const size_t bucketFirst = end[c] - count[c];
+        if (count[c] > 1)
+            ranges.push_back({bucketFirst, end[c], range.depth, range.byte + 1, range.varying});
     }
-    for (size_t i = 0; i < n; ++i) {
-        const size_t at = count[(keysIn[i] >> (8 * b)) & 0xFF]++;
-        keysOut[at] = keysIn[i];
-        rowsOut[at] = rowsIn[i];
-    }
-    radix.inTmp = !radix.inTmp;
 }
 
-// Runs of equal keys are sorted on the next bytes; later runs are pushed first so that the
-// work goes on from the front.
-void NameSort::splitRuns(Work& work, const Range& range) {
-    std::vector<Range>& ranges = work.ranges;
-    const size_t first = range.first, last = range.last, depth = range.depth;
-    const size_t before = ranges.size();
-    for (size_t i = first; i < last;) {
-        size_t j = i + 1;
-        while (j < last && keys_[j] == keys_[i])
-            ++j;
-        if (j - i > 1) {
-            // Names that end within this key go first, shorter before longer (a shorter one
-            // is a prefix of a longer one with the same key); the rest go on.
-            const size_t end = depth + kKeyBytes;
-            auto ends = [&](std::uint32_t row) { return length(row) <= end; };
-            const auto runBegin = order_.begin() + std::ptrdiff_t(i);
-            const auto runEnd = order_.begin() + std::ptrdiff_t(j);
-            if (std::any_of(runBegin, runEnd, ends)) {
-                std::stable_sort(runBegin, runEnd, [&](std::uint32_t a, std::uint32_t b) {
-                    const size_t la = ends(a) ? length(a) : end + 1;
-                    const size_t lb = ends(b) ? length(b) : end + 1;
-                    return la < lb;
-                });
-            }
-            size_t rest = i;
-            while (rest < j && ends(order_[rest]))
-                ++rest;
-            if (j - rest > 1)
-                ranges.push_back({rest, j, end});
-        }
-        i = j;
-    }
-    std::reverse(ranges.begin() + std::ptrdiff_t(before), ranges.end());
+// All keys of the range are equal: the names that end within the key go first, shorter
+// before longer (a shorter one is a prefix of a longer one with the same key) and equal
+// ones by their position; the rest are sorted on the next eight bytes.
+void NameSort::splitEqualKeys(Ranges& ranges, const Range& range) {
+    const size_t end = range.depth + kKeyBytes;
+    auto ends = [&](std::uint32_t element) { return length(element) <= end; };
+    std::uint32_t* rest = std::partition(order_ + range.first, order_ + range.last, ends);
+    std::sort(order_ + range.first, rest, [&](std::uint32_t a, std::uint32_t b) {
+        const size_t la = length(a), lb = length(b);
+        return la != lb ? la < lb : a < b;
+    });
+    if (order_ + range.last - rest > 1)
+        ranges.push_back({size_t(rest - order_), range.last, end, kNoKeys});
 }
 
 }  // namespace brimlet::catalogue

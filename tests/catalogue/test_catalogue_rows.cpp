@@ -36,21 +36,47 @@ std::vector<int> expectedOrder(const QStringList& names) {
     return order;
 }
 
+// True when the rows are in the order they were added in.
+bool inOrderAdded(const CatalogueRows& rows) {
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.value(i) != i)
+            return false;
+    }
+    return true;
+}
+
 // Sorts the names (each row's value is its position in the input) and gives the values in
 // the sorted order. Stepped, the sort is given no time at all, so that it stops after every
-// piece of its work and goes on from there.
-std::vector<int> sortedOrder(const QStringList& names, bool stepped = false) {
+// piece of its work and goes on from there; a sort given up halfway before it must leave
+// the rows as they were. Twice, the sorted rows are sorted again (rows not in the order
+// they were added in are sorted by another way).
+enum class Sort { whole, stepped, twice };
+std::vector<int> sortedOrder(const QStringList& names, Sort how = Sort::whole) {
     CatalogueRows rows;
     for (int i = 0; i < names.size(); ++i)
         rows.append(names[i], i);
-    if (stepped) {
+    if (how == Sort::stepped) {
+        int steps = 0;
+        {
+            CatalogueRows counted = rows;
+            brimlet::catalogue::NameSort count(counted);
+            while (!count.run(0))
+                ++steps;
+        }
+        {
+            brimlet::catalogue::NameSort abandoned(rows);
+            for (int i = 0; i < steps / 2; ++i)
+                abandoned.run(0);
+        }
+        if (!inOrderAdded(rows))
+            return {};  // a sort given up changed the rows
         brimlet::catalogue::NameSort sort(rows);
         while (!sort.run(0)) {
-            if (rows.size() > 1 && rows.value(0) != 0)
-                return {};  // the new order put in place before the end
         }
     } else {
         rows.sortByName();
+        if (how == Sort::twice)
+            rows.sortByName();
     }
     std::vector<int> out;
     for (int i = 0; i < rows.size(); ++i) {
@@ -112,11 +138,26 @@ private slots:
             }
             return names;
         }();
+        // Equal names in large runs: the radix sort moves rows around without regard to
+        // their order, so ties must come back in the order they were added in.
+        QTest::newRow("many equal names") << [] {
+            QStringList names;
+            for (int i = 0; i < 5000; ++i) {
+                const int k = (i * 7919) % 5;
+                names << (k == 0   ? QString("SETUP.EXE")
+                          : k == 1 ? QString("setup.exe")
+                          : k == 2 ? QString("Common\\Shared\\README.TXT")
+                          : k == 3 ? QString("common\\shared\\readme.txt")
+                                   : QString("Setup.Ex"));
+            }
+            return names;
+        }();
     }
     void sortOrder() {
         QFETCH(QStringList, names);
-        QCOMPARE(sortedOrder(names), expectedOrder(names));
-        QCOMPARE(sortedOrder(names, true), expectedOrder(names));
+        const std::vector<int> expected = expectedOrder(names);
+        for (const Sort how : {Sort::whole, Sort::stepped, Sort::twice})
+            QCOMPARE(sortedOrder(names, how), expected);
     }
 
     // Random names over a small alphabet (ASCII of both cases, two- three- and four-byte
@@ -132,6 +173,8 @@ private slots:
         QTest::newRow("one prefix") << 4 << 20000 << 30;
         // Enough rows that the runs after the first pass are sorted side by side.
         QTest::newRow("many rows, few prefixes") << 5 << 300000 << 10;
+        // Few distinct names, so that large runs of rows tie on the whole name.
+        QTest::newRow("many rows, few names") << 6 << 100000 << 2;
     }
     void sortOrderOfRandomNames() {
         QFETCH(int, seed);
@@ -162,8 +205,8 @@ private slots:
             names << name;
         }
         const std::vector<int> expected = expectedOrder(names);
-        QCOMPARE(sortedOrder(names), expected);
-        QCOMPARE(sortedOrder(names, true), expected);
+        for (const Sort how : {Sort::whole, Sort::stepped, Sort::twice})
+            QCOMPARE(sortedOrder(names, how), expected);
     }
 
     void selectionTravelsWithItsRow() {

@@ -181,6 +181,40 @@ private slots:
         QCOMPARE(RowNames(*w_->cabinetList), cabinets);
     }
 
+    // A file larger than the blocks it is read in: a CR LF split between two blocks is one
+    // line end, a name and a UTF-8 sequence split between two blocks are whole, and a byte
+    // that is not UTF-8 past the first block still has the whole file decoded as
+    // Windows-1252.
+    void linesAcrossReadBlocks_data() {
+        QTest::addColumn<QByteArray>("eAcute");
+        QTest::newRow("UTF-8") << QByteArray("\xC3\xA9");
+        QTest::newRow("Windows-1252") << QByteArray("\xE9");
+    }
+    void linesAcrossReadBlocks() {
+        QFETCH(QByteArray, eAcute);
+        constexpr qsizetype kBlock = 64 * 1024;
+        QByteArray bytes = "00003 C:\\X.CAB\r\nCabinet X.CAB\r\n";
+        // The first name's CR ends the first block, its LF begins the second.
+        const QByteArray first(kBlock - 3 - bytes.size(), 'a');
+        bytes += first + "\t0\r\n";
+        QCOMPARE(bytes.size(), kBlock + 1);
+        const QByteArray filler(kBlock - 2000, 'b');
+        bytes += filler + "\t0\r\n";
+        // The next name's e acute begins one byte before the end of the second block.
+        const QByteArray second = QByteArray(2 * kBlock - 1 - bytes.size(), 'c') + eAcute + ".txt";
+        bytes += second + "\t0\r\nz.txt\t0";
+        platform::MessageSeamScope seam([](const auto&) { return platform::MessageAnswer::Ok; });
+        reader_->ReadListFile(write("blocks.ccf", bytes), false);
+        QVERIFY(testsupport::WaitForJob(*reader_));
+        QVERIFY(seam.shown().empty());
+        const QString secondName =
+            QString(second.size() - eAcute.size() - 4, 'c') + QString::fromUtf8("\xC3\xA9.txt");
+        QCOMPARE(RowNames(*w_->fileList1),
+                 QStringList({QString::fromLatin1(first), QString::fromLatin1(filler), secondName,
+                              "z.txt"}));
+        QCOMPARE(RowNames(*w_->cabinetList), QStringList({"X.CAB"}));
+    }
+
     // A line far longer than any list-file line: the read stops there, the box names the
     // file and the line, and the catalogue (its cabinet path too) stays as it was.
     void overlongLineKeepsTheCatalogue() {
