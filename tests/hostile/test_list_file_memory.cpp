@@ -24,6 +24,10 @@ private slots:
             << QStringList{"entries", "1000000", "24"} << memory;
         QTest::newRow("1,000,000 entries, 40 MB to spare")
             << QStringList{"entries", "1000000", "40"} << memory;
+        // The rows and the sort fit in 90 MB, but the list view's layout of a million rows
+        // would not: Qt ends the program there, so the room is asked for first.
+        QTest::newRow("1,000,000 entries, 90 MB to spare")
+            << QStringList{"entries", "1000000", "90"} << memory;
         QTest::newRow("one line of 100 MB")
             << QStringList{"line", "100", "24"}
             << QStringList{
