@@ -28,18 +28,16 @@
 #include <string>
 #include <vector>
 
+#include "app/launch.h"
 #include "app/main_controller.h"
 #include "app/main_window_life.h"
 #include "cabwriter/cab_writer.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/file_selection.h"
 #include "gui/message_seam.h"
-#include "gui/widget_services.h"
 #include "helpers/process_values.h"
 #include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
-#include "platform/memory_use.h"
-#include "ui/accessibility.h"
 #include "ui/file_chooser.h"
 #include "ui/main_window.h"
 
@@ -150,7 +148,7 @@ struct Program {
     std::unique_ptr<platform::MessageSeamScope> seam;
 
     Program() {
-        platform::GiveLargeBlocksBack();  // as the program's start does
+        app::PrepareProcess();  // as the program's launch does
         const std::string drives = "C=" + dir.path().toStdString();
         qputenv("BRIMLET_DRIVES", QByteArray::fromStdString(drives));
         qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toLocal8Bit());
@@ -163,7 +161,6 @@ struct Program {
                 std::printf("message: %s\n", qPrintable(m.text));
                 return platform::MessageAnswer::Ok;
             });
-        ui::InstallAccessibility();
         window = std::make_unique<ui::MainWindow>();
         controller = std::make_unique<app::MainController>(*window);
         controller->life->Load();
@@ -339,7 +336,6 @@ int cabBench(int files, int runs) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    platform::InstallWidgetServices();  // as the program's launch does
     const std::string what = argc > 1 ? argv[1] : "list";
     auto arg = [&](int i, int fallback) { return argc > i ? std::atoi(argv[i]) : fallback; };
     if (what == "list")

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "app/launch.h"
 #include "app/main_controller.h"
 #include "app/main_window_life.h"
 #include "catalogue/catalogue_rows.h"
@@ -39,7 +40,6 @@
 #include "jobs/command_runner.h"
 #include "jobs/job_scope.h"
 #include "platform/dos_drives.h"
-#include "ui/accessibility.h"
 #include "ui/catalogue_list_view.h"
 #include "ui/directory_chooser.h"
 #include "ui/drive_chooser.h"
@@ -67,6 +67,7 @@ struct Program {
     std::unique_ptr<platform::MessageSeamScope> seam;
 
     Program() {
+        app::PrepareProcess();  // as the program's launch does
         const std::string drives = "C=" + dir.path().toStdString();
         qputenv("BRIMLET_DRIVES", QByteArray::fromStdString(drives));
         qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toLocal8Bit());
@@ -79,7 +80,6 @@ struct Program {
                 std::printf("message: %s\n", qPrintable(m.text));
                 return platform::MessageAnswer::Ok;
             });
-        ui::InstallAccessibility();
     }
     void start() {
         window = std::make_unique<ui::MainWindow>();

@@ -65,10 +65,16 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
-                                       const platform::StartRequest& request) {
+void PrepareProcess() {
+    platform::GiveLargeBlocksBack();
     // The message boxes and the pointer of every layer are the widgets' from here on.
     platform::InstallWidgetServices();
+    ui::InstallAccessibility();
+}
+
+std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
+                                       const platform::StartRequest& request) {
+    PrepareProcess();
     ProcessValues& process = Process();
     // AppTitle is the program's title as the desktop shows it: the main window's caption
     // (RefreshTitle). It is not made Qt's application display name, which Qt's X11 and
@@ -88,7 +94,6 @@ std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
     process.CrLf = QStringLiteral("\r\n");
     process.WinVersionCode = GetWindowsVersionCode();
 
-    ui::InstallAccessibility();
     auto window = std::make_unique<ui::MainWindow>();
     auto* opener = new FileOpener(*window);  // owned by the window
     QObject::connect(&instance, &platform::SingleInstance::activateRequested, opener,
@@ -109,7 +114,6 @@ std::unique_ptr<ui::MainWindow> Launch(platform::SingleInstance& instance,
 }
 
 int RunBrimlet(int argc, char** argv) {
-    platform::GiveLargeBlocksBack();
     QStringList given;
     for (int i = 1; i < argc; ++i)
         given << QFile::decodeName(argv[i]);

@@ -15,6 +15,12 @@ namespace brimlet::app {
 // process's exit status.
 int RunBrimlet(int argc, char** argv);
 
+// What the program sets up in the process before its first window: large blocks given back
+// to the system when freed, the widgets' message boxes and screen pointer for every layer,
+// and the accessibility interfaces. Launch does it first; a benchmark that builds the
+// window itself calls it in its place.
+void PrepareProcess();
+
 // The launch sequence inside a running application: sets up the process-wide values and
 // either hands over to a running copy (returns no window) or loads and shows the main
 // window, with the hourglass shown while it loads. The request is what this start was
