@@ -264,16 +264,19 @@ void ListFileReader::slice() {
     if (!read_)
         return slices_.stop();
     bool over = false;
+    bool outOfMemory = false;
     try {
         over = work();
     } catch (const std::bad_alloc&) {
+        over = outOfMemory = true;
+    }
+    if (!over)
+        return;
+    // Stopped before the box restore() shows: its event loop would run the next slice.
+    slices_.stop();
+    if (outOfMemory)
         restore();
-        over = true;
-    }
-    if (over) {
-        slices_.stop();
-        end();
-    }
+    end();
 }
 
 bool ListFileReader::work() {
