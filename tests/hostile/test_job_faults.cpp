@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "app/main_controller.h"
@@ -102,19 +103,14 @@ class TestJobFaults : public QObject {
         QCOMPARE(platform::ScreenPointer(), platform::kPointerNormal);
     }
 
+    using Rows = std::vector<std::pair<std::string, int>>;
+
     // Runs the job with the rows selected; returns the one stop box's text. The rows of the
-    // entries the tool wrote before it failed (`written`) are deselected, the others stay.
-    QString extractExpectingStop(const std::vector<std::pair<std::string, int>>& rows,
-                                 const std::vector<std::pair<std::string, int>>& written = {}) {
+    // entries the tool wrote before it failed (`written`, asked once the job has ended) are
+    // deselected, the others stay.
+    QString extractExpectingStop(const Rows& rows, const std::function<Rows()>& written = {}) {
         f_->select(rows);
-        std::vector<int> expected;
-        for (int row : f_->selectedRows()) {
-            bool done = false;
-            for (const auto& [name, cabinet] : written)
-                done = done || f_->row(name, cabinet) == row;
-            if (!done)
-                expected.push_back(row);
-        }
+        const std::vector<int> before = f_->selectedRows();
         platform::MessageSeamScope messages(answerOk());
         f_->job().StartExtraction();
         [&] {
@@ -122,6 +118,15 @@ class TestJobFaults : public QObject {
             checkBackInUse();
             QCOMPARE(messages.shown().size(), size_t(1));
             QVERIFY(messages.shown()[0].icon == platform::MessageIcon::Stop);
+            const Rows done = written ? written() : Rows{};
+            std::vector<int> expected;
+            for (int row : before) {
+                bool wrote = false;
+                for (const auto& [name, cabinet] : done)
+                    wrote = wrote || f_->row(name, cabinet) == row;
+                if (!wrote)
+                    expected.push_back(row);
+            }
             QCOMPARE(f_->selectedRows(), expected);
         }();
         return extraction_test::FirstMessage(messages);
@@ -142,9 +147,15 @@ private slots:
         if (const QString why = mounts_.tmpfs(out(), "size=1m"); !why.isEmpty())
             QSKIP(qPrintable(why));
         cabwriter::writeFile(out() / "big.bin", "precious");
-        // Two of three rows: one run naming both.
+        // Two of three rows: one run naming both. The tool writes small files on helper
+        // threads while it writes a large one, so whether small.txt found room before big.bin
+        // filled the disk depends on timing; either way its row says whether it was written.
         const QString text =
-            extractExpectingStop({{"small.txt", 0}, {"big.bin", 0}}, {{"small.txt", 0}});
+            extractExpectingStop({{"small.txt", 0}, {"big.bin", 0}}, [this]() -> Rows {
+                if (Fixture::filesBelow(out()).count("small.txt") == 0)
+                    return {};
+                return {{"small.txt", 0}};
+            });
         QVERIFY2(text.startsWith("Extracting from\r\nC:\\DISKS\\BIG.CAB\r\nfailed:"),
                  qPrintable(text));
         QVERIFY2(text.contains("big.bin"), qPrintable(text));
@@ -153,6 +164,8 @@ private slots:
         auto found = Fixture::filesBelow(out());
         QCOMPARE(found["big.bin"], std::string("precious"));
         found.erase("big.bin");
+        if (found.count("small.txt") != 0)
+            QCOMPARE(found["small.txt"], std::string("small"));
         found.erase("small.txt");
         QVERIFY(found.empty());
     }
