@@ -31,9 +31,9 @@ public:
 }  // namespace
 
 CatalogueListView::CatalogueListView(Selection selection, QWidget* parent)
-    : QListView(parent), selection_(selection), model_(this) {
+    : QAbstractItemView(parent), selection_(selection), model_(this) {
     setModel(&model_);
-    setUniformItemSizes(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -164,7 +164,7 @@ void CatalogueListView::mouseReleaseEvent(QMouseEvent* event) {
 
 void CatalogueListView::keyPressEvent(QKeyEvent* event) {
     if (rows().empty()) {
-        QListView::keyPressEvent(event);
+        QAbstractItemView::keyPressEvent(event);
         return;
     }
     const Qt::KeyboardModifiers mods = event->modifiers();
@@ -207,7 +207,7 @@ void CatalogueListView::keyPressEvent(QKeyEvent* event) {
             action = MovePageDown;
             break;
         default:
-            QListView::keyPressEvent(event);
+            QAbstractItemView::keyPressEvent(event);
             return;
     }
     QModelIndex target = moveCursor(action, mods);

@@ -2,7 +2,11 @@
 
 // A list view over a CatalogueModel that keeps its selection in the rows' own flags (not in
 // a QItemSelectionModel, which cannot keep up with scattered selections at a million rows)
-// and paints from them. Uniform row heights keep layout and painting cheap.
+// and paints from them. Every row has the same height, so where a row lies is arithmetic:
+// nothing is laid out or kept per row (QListView keeps two positions a row and walks all
+// rows when it lays them out and on many scrolls). It lays out and scrolls as a QListView in
+// list mode with uniform item sizes and scrolling per item: one column, rows as wide as the
+// viewport, the scroll bar's value the top row, and the same caret moves.
 //
 // Simple selection: a click or Space toggles a row; the arrows move the caret only.
 // Extended selection: a click selects just that row, Shift extends a range from the anchor,
@@ -11,15 +15,15 @@
 // Every change the user makes, and every change through setRowSelected(), is announced with
 // clicked(), as a list box runs its click handling; selectRange() announces nothing.
 
+#include <QAbstractItemView>
 #include <QLabel>
-#include <QListView>
 #include <QPointer>
 
 #include "catalogue/catalogue_model.h"
 
 namespace brimlet::ui {
 
-class CatalogueListView : public QListView {
+class CatalogueListView : public QAbstractItemView {
     Q_OBJECT
 public:
     enum class Selection { Simple, Extended };
@@ -55,6 +59,12 @@ public:
     void setNameLabel(QLabel* label) { nameLabel_ = label; }
     QLabel* nameLabel() const { return nameLabel_; }
 
+    // The view's geometry (catalogue_list_layout.cpp).
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void reset() override;
+
 signals:
     // The selection was changed by the user or through setRowSelected().
     void clicked();
@@ -62,6 +72,19 @@ signals:
     void rightButtonPressed(const QPoint& globalPos);
 
 protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex&) const override { return false; }
+    // The selection is the rows' flags: the item view's own selection is never used.
+    void setSelection(const QRect&, QItemSelectionModel::SelectionFlags) override {}
+    QRegion visualRegionForSelection(const QItemSelection&) const override { return {}; }
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -71,11 +94,16 @@ protected:
 private:
     void pressRow(int row, Qt::KeyboardModifiers modifiers);
     void selectOnly(int first, int last);
+    // The height of every row (0 while the list is empty), from the delegate's size of a row.
+    int rowHeight() const;
+    // How many rows a page holds: the rows wholly in the viewport, or all when all fit.
+    int pageRows() const;
 
     Selection selection_;
     brimlet::catalogue::CatalogueModel model_;
     int anchor_ = 0;
     QPointer<QLabel> nameLabel_;
+    mutable int rowHeight_ = 0;  // 0: to be asked again
 };
 
 }  // namespace brimlet::ui
