@@ -25,16 +25,7 @@ namespace brimlet::catalogue {
 
 namespace {
 
-constexpr int kSliceMs = 5;
-
-// Whether `bytes` could be had now: taken and given back at once. Through a volatile
-// pointer, as an allocation whose result is not used may be left out by the compiler.
-bool roomFor(size_t bytes) {
-    void* volatile probe = std::malloc(bytes);
-    const bool had = probe != nullptr;
-    std::free(probe);
-    return had;
-}  // the longest stretch of work between two turns of the events
+constexpr int kSliceMs = 5;  // the longest stretch of work between two turns of the events
 
 void replaceRows(CatalogueModel& model, CatalogueRows rows) {
     model.beginBulkChange();
@@ -221,11 +212,6 @@ bool ListFileReader::begin(const std::function<QByteArray()>& bytes) {
             // keeps five digits): the lines are counted.
             read.files.reserve(read.lines, bodyBytes);
             read.sortRoom = NameSort::Room(read.lines);
-            // The list view lays out every row when it is shown (positions it keeps, and
-            // grows, per row), and Qt does not survive running out of memory there: room
-            // for that is asked for now and given back at once.
-            if (!roomFor(size_t(std::max<qint64>(read.lines, 0)) * 48))
-                throw std::bad_alloc();
         }
     } catch (const std::bad_alloc&) {
         restore();

@@ -114,6 +114,9 @@ int main(int argc, char** argv) {
         return 3;
     reader.ReadListFile("C:\\LISTS\\BIG.CCF", false);
     testsupport::WaitForJob(reader);
+    // The rows shown and painted within the limit too.
+    app.processEvents();
+    setup.window().fileList1->viewport()->repaint();
 
     const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
     setrlimit(RLIMIT_AS, &none);

@@ -24,21 +24,21 @@ private slots:
             << QStringList{"entries", "1000000", "24"} << memory;
         QTest::newRow("1,000,000 entries, 40 MB to spare")
             << QStringList{"entries", "1000000", "40"} << memory;
-        // The rows and the sort fit in 90 MB, but the list view's layout of a million rows
-        // would not: Qt ends the program there, so the room is asked for first.
-        QTest::newRow("1,000,000 entries, 90 MB to spare")
-            << QStringList{"entries", "1000000", "90"} << memory;
         QTest::newRow("one line of 100 MB")
             << QStringList{"line", "100", "24"}
             << QStringList{
                    "message The List File | C:\\LISTS\\BIG.CCF | is not read: its line 2 "
                    "is longer than 65536 bytes.",
                    kept};
-        // With 120 MB the list is read and sorted; the sort's helper threads find no room
-        // for all their stacks, and it goes on with the threads it has.
-        QTest::newRow("1,000,000 entries, 120 MB to spare")
-            << QStringList{"entries", "1000000", "120"}
-            << QStringList{"catalogue 1000000 1 C:\\BIG\\BIG.CAB"};
+        // With 90 or 120 MB the list is read, sorted and shown; the sort's helper threads find
+        // no room for all their stacks, and it goes on with the threads it has. The list
+        // shows its rows without memory of its own per row.
+        for (const char* spare : {"90", "120"}) {
+            QTest::newRow(
+                qPrintable(QStringLiteral("1,000,000 entries, %1 MB to spare").arg(spare)))
+                << QStringList{"entries", "1000000", spare}
+                << QStringList{"catalogue 1000000 1 C:\\BIG\\BIG.CAB"};
+        }
     }
     void readWithLittleMemory() {
         QFETCH(QStringList, arguments);
