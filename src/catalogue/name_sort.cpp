@@ -186,11 +186,8 @@ bool NameSort::sortBatch() {
 void NameSort::step(Ranges& ranges) {
     Range range = ranges.back();
     ranges.pop_back();
-    if (range.last - range.first <= kSmall) {
-        std::sort(order_ + range.first, order_ + range.last,
-                  [&](std::uint32_t a, std::uint32_t b) { return lessFrom(a, b, range.depth); });
-        return;
-    }
+    if (range.last - range.first <= kSmall)
+        return sortSmall(range);
     if (range.byte == kNoKeys) {
         computeKeys(range);
         ranges.push_back(range);  // split in the next step
@@ -199,6 +196,28 @@ void NameSort::step(Ranges& ranges) {
     if (range.byte == kKeyBytes)
         return splitEqualKeys(ranges, range);
     splitByByte(ranges, range);
+}
+
+// A small range is sorted by comparison, on its keys (computed here if they are not yet)
+// so that most comparisons need no look at the names, scattered in memory as they are; the
+// names decide only between equal keys. A key orders names as their sort bytes from `depth`
+// on do: a name that ends within it is padded with zeros, and two keys that tie there
+// (a zero byte against the padding) are settled by the names.
+void NameSort::sortSmall(const Range& range) {
+    std::array<std::pair<std::uint64_t, std::uint32_t>, kSmall> items;
+    const size_t n = range.last - range.first;
+    for (size_t i = 0; i < n; ++i) {
+        const std::uint32_t element = order_[range.first + i];
+        const std::uint64_t key =
+            range.byte == kNoKeys ? sortKey(text_, offsets_.data(), stored(element), range.depth)
+                                  : keys_[range.first + i];
+        items[i] = {key, element};
+    }
+    std::sort(items.begin(), items.begin() + std::ptrdiff_t(n), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : lessFrom(a.second, b.second, range.depth);
+    });
+    for (size_t i = 0; i < n; ++i)
+        order_[range.first + i] = items[i].second;
 }
 
 void NameSort::computeKeys(Range& range) {

@@ -17,7 +17,8 @@ class CatalogueRows;
 // their most significant byte and permuted in place by cycles, each bucket sorted on in the
 // same way by the next byte (bytes where all keys agree are left out); after the eighth byte
 // the names that end inside the key come first, shorter before longer, and the rest are
-// sorted on the next eight bytes. Small ranges are sorted by comparing the names' bytes.
+// sorted on the next eight bytes. Small ranges are sorted by comparing their keys, and
+// the names' bytes where keys tie.
 //
 // The order is: ASCII letters folded, then the names compared as their UTF-16 code units
 // compare; ties keep their order. The radix sort is not stable by itself, so ties are broken
@@ -82,6 +83,7 @@ private:
     void step();
     // The same within one stack of ranges (the main one or a worker's).
     void step(Ranges& ranges);
+    void sortSmall(const Range& range);
     void computeKeys(Range& range);
     void splitByByte(Ranges& ranges, Range range);
     void splitEqualKeys(Ranges& ranges, const Range& range);
