@@ -154,7 +154,9 @@ bool NameSort::sortBatch() {
         rows += size;
         ++taken;
     }
-    if (taken == 0)
+    // A large range alone would keep one CPU busy and the others idle: it is split once
+    // more first, and its buckets go into batches.
+    if (taken == 0 || (taken == 1 && rows > kRowsPerWorker / 16))
         return false;
     const Ranges batch(main_.end() - std::ptrdiff_t(taken), main_.end());
     main_.resize(main_.size() - taken);
