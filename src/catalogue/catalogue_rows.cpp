@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
+#include <new>
 
 #include "catalogue/name_sort.h"
 #include "common/ascii.h"
@@ -26,6 +28,8 @@ void CatalogueRows::clear() {
 }
 
 void CatalogueRows::reserve(qsizetype rows, qsizetype bytes) {
+    if (quint64(std::max<qsizetype>(bytes, 0)) > std::numeric_limits<Offset>::max())
+        throw std::bad_alloc();
     text_.reserve(size_t(std::max<qsizetype>(bytes, 0)));
     offsets_.reserve(size_t(std::max<qsizetype>(rows, 0)) + 1);
     values_.reserve(size_t(std::max<qsizetype>(rows, 0)));
@@ -41,8 +45,10 @@ int CatalogueRows::append(QStringView name, qint32 value) {
 int CatalogueRows::appendUtf8(QByteArrayView name, qint32 value) {
     if (offsets_.empty())
         offsets_.push_back(0);
+    if (quint64(name.size()) > std::numeric_limits<Offset>::max() - text_.size())
+        throw std::bad_alloc();
     text_.insert(text_.end(), name.begin(), name.end());
-    offsets_.push_back(text_.size());
+    offsets_.push_back(Offset(text_.size()));
     values_.push_back(value);
     selected_.push_back(0);
     order_.push_back(std::uint32_t(values_.size() - 1));

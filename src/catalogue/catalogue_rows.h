@@ -19,10 +19,16 @@ namespace brimlet::catalogue {
 
 class CatalogueRows {
 public:
+    // Where a stored name starts. Names take less than 4 GiB in all: 32-bit offsets, 4 MB
+    // less at a million rows.
+    using Offset = std::uint32_t;
+
     void clear();
+    // Room for `rows` rows whose names take `bytes` bytes in all. Throws std::bad_alloc when
+    // there is not enough memory, or when the names would take 4 GiB or more.
     void reserve(qsizetype rows, qsizetype bytes);
 
-    // Adds a row at the end and returns its row number.
+    // Adds a row at the end and returns its row number; std::bad_alloc as for reserve().
     int append(QStringView name, qint32 value);
     // The same for a name given as UTF-8 (the caller has checked that it is valid UTF-8).
     int appendUtf8(QByteArrayView name, qint32 value);
@@ -53,7 +59,7 @@ private:
     friend class NameSort;
 
     std::vector<char> text_;              // all names (UTF-8), one after the other
-    std::vector<std::uint64_t> offsets_;  // start of each stored name in text_, plus the end
+    std::vector<Offset> offsets_;         // start of each stored name in text_, plus the end
     std::vector<qint32> values_;          // by stored row
     std::vector<std::uint8_t> selected_;  // by stored row
     std::vector<std::uint32_t> order_;    // displayed row -> stored row

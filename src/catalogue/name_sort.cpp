@@ -38,7 +38,7 @@ constexpr int kKeyBytes = 8;   // bytes of a name in one radix key
 constexpr size_t kRowsPerWorker = 65536;
 
 // The sort key of a name from byte `depth` on: eight sort bytes, most significant first.
-inline std::uint64_t sortKey(const std::uint8_t* text, const std::uint64_t* offsets,
+inline std::uint64_t sortKey(const std::uint8_t* text, const CatalogueRows::Offset* offsets,
                              std::uint32_t row, size_t depth) {
     const size_t len = size_t(offsets[row + 1] - offsets[row]);
     const size_t n = depth < len ? std::min<size_t>(len - depth, kKeyBytes) : 0;
@@ -224,7 +224,7 @@ void NameSort::sortSmall(const Range& range) {
 
 void NameSort::computeKeys(Range& range) {
     std::uint64_t* keys = keys_.data();
-    const std::uint64_t* offsets = offsets_.data();
+    const CatalogueRows::Offset* offsets = offsets_.data();
     // Two loops: the first only loads the names, scattered in memory once the rows have
     // moved, and fetches those of the rows ahead (their offsets first), so that many of
     // those loads are under way at once.

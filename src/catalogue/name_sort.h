@@ -94,7 +94,7 @@ private:
 
     CatalogueRows& rows_;
     const std::uint8_t* text_;
-    const std::vector<std::uint64_t>& offsets_;
+    const std::vector<std::uint32_t>& offsets_;  // CatalogueRows::Offset
     // The elements sorted: the rows' own order when they are fresh, else the positions.
     std::vector<std::uint32_t> sortedPositions_;
     std::uint32_t* order_ = nullptr;

@@ -258,6 +258,16 @@ private slots:
         QVERIFY(!rows.nameEqualsIgnoringCase(1, "caf"));
     }
 
+    // Names of 4 GiB or more do not fit the rows' offsets: room for them is refused as
+    // room beyond the memory is, and the rows stay as they were.
+    void namesOf4GiBRefused() {
+        CatalogueRows rows;
+        rows.append(QStringLiteral("a.txt"), 0);
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, rows.reserve(10, qsizetype(1) << 32));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.text(0), QStringLiteral("a.txt"));
+    }
+
     // The text as UTF-8 says what the decoded text says, for valid and broken UTF-8.
     void textAsUtf8_data() {
         QTest::addColumn<QByteArray>("bytes");
