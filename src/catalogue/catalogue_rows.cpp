@@ -8,6 +8,7 @@
 
 #include "catalogue/name_sort.h"
 #include "common/ascii.h"
+#include "platform/memory_use.h"
 
 namespace brimlet::catalogue {
 
@@ -35,6 +36,15 @@ void CatalogueRows::reserve(qsizetype rows, qsizetype bytes) {
     values_.reserve(size_t(std::max<qsizetype>(rows, 0)));
     selected_.reserve(size_t(std::max<qsizetype>(rows, 0)));
     order_.reserve(size_t(std::max<qsizetype>(rows, 0)));
+    preferLargePages();
+}
+
+void CatalogueRows::preferLargePages() const {
+    platform::PreferLargePages(text_.data(), text_.capacity());
+    platform::PreferLargePages(offsets_.data(), offsets_.capacity() * sizeof(Offset));
+    platform::PreferLargePages(values_.data(), values_.capacity() * sizeof(qint32));
+    platform::PreferLargePages(selected_.data(), selected_.capacity());
+    platform::PreferLargePages(order_.data(), order_.capacity() * sizeof(std::uint32_t));
 }
 
 int CatalogueRows::append(QStringView name, qint32 value) {

@@ -58,6 +58,8 @@ public:
 private:
     friend class NameSort;
 
+    void preferLargePages() const;
+
     std::vector<char> text_;              // all names (UTF-8), one after the other
     std::vector<Offset> offsets_;         // start of each stored name in text_, plus the end
     std::vector<qint32> values_;          // by stored row

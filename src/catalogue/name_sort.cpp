@@ -12,6 +12,7 @@
 
 #include "catalogue/catalogue_rows.h"
 #include "common/ascii.h"
+#include "platform/memory_use.h"
 
 namespace brimlet::catalogue {
 
@@ -58,6 +59,8 @@ NameSort::Room::Room(qsizetype rows) {
     const size_t n = size_t(std::max<qsizetype>(rows, 0));
     keys_.reserve(n);
     positions_.reserve(n);
+    platform::PreferLargePages(keys_.data(), keys_.capacity() * sizeof(std::uint64_t));
+    platform::PreferLargePages(positions_.data(), positions_.capacity() * sizeof(std::uint32_t));
 }
 
 NameSort::NameSort(CatalogueRows& rows, Room room)
