@@ -52,9 +52,17 @@ struct Pair {
     QModelIndex qtIndex(int row) const { return names.index(row); }
 };
 
+// What the view paints while it has the focus (the caret row is framed then).
+QImage paintedWithFocus(QAbstractItemView& view) {
+    view.activateWindow();
+    view.setFocus();
+    QCoreApplication::processEvents();
+    return view.viewport()->grab().toImage();
+}
+
 // Compares what the two views show: the scroll bar and, for the rows around the viewport,
 // where each row lies and which row a point falls on.
-void compareViews(const Pair& p, const char* step) {
+void compareViews(Pair& p, const char* step) {
     const QScrollBar& a = *p.ours.verticalScrollBar();
     const QScrollBar& b = *p.qt.verticalScrollBar();
     // The page step counts only where there is something to scroll.
@@ -72,6 +80,12 @@ void compareViews(const Pair& p, const char* step) {
     const int rows = p.ours.rows().size();
     for (int row = std::max(0, a.value() - 2); row < std::min(rows, a.value() + 20); ++row)
         QCOMPARE(p.ours.visualRect(p.ourIndex(row)), p.qt.visualRect(p.qtIndex(row)));
+    // And they paint the same pixels, the caret row's frame included (no row is selected).
+    const QImage ours = paintedWithFocus(p.ours);
+    QVERIFY(p.ours.hasFocus());
+    const QImage qt = paintedWithFocus(p.qt);
+    QVERIFY(p.qt.hasFocus());
+    QCOMPARE(ours, qt);
     for (int y = -1; y < p.ours.viewport()->height() + 20; y += 5) {
         for (int x : {-1, 0, 80, p.ours.viewport()->width() - 1, p.ours.viewport()->width()})
             QCOMPARE(p.ours.indexAt(QPoint(x, y)).row(), p.qt.indexAt(QPoint(x, y)).row());
