@@ -15,15 +15,16 @@ void GiveLargeBlocksBack() {
 }
 
 void PreferLargePages(const void* data, std::size_t bytes) {
-    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
+    constexpr std::size_t kLargePage = std::size_t(2) << 20;
     if (bytes < kLargePage)
         return;
     // The whole pages inside the block: the hint covers memory of this block only.
-    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = (std::uintptr_t(data) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (std::uintptr_t(data) + bytes) & ~(page - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+    const auto* start = static_cast<const char*>(data);
+    const std::size_t skip = (page - reinterpret_cast<std::uintptr_t>(start) % page) % page;
+    const std::size_t length = (bytes - skip) / page * page;
+    if (length > 0)
+        madvise(const_cast<char*>(start + skip), length, MADV_HUGEPAGE);
 }
 
 }  // namespace brimlet::platform
