@@ -106,7 +106,13 @@ std::optional<Extractor::Target> Extractor::prepare(Job& job, ProgressLines& lin
 
 bool Extractor::decompress(Job& job, Worker& w, bool queued) {
     int rc = MSPACK_ERR_OK;
-    if (auto mszip = set_.wholeMszipFolder(job.file->folder)) {
+    const uint64_t end = uint64_t(job.file->offset) + job.file->length;
+    const bool failsToo = w.failure.folder == job.file->folder && end >= w.failure.end;
+    if (failsToo) {
+        // Without this, every file behind a bad block decodes the folder up to it again:
+        // hours for a hostile cabinet of many files.
+        rc = w.failure.rc;
+    } else if (auto mszip = set_.wholeMszipFolder(job.file->folder)) {
         rc = w.mszip.extract(*mszip, job.file->offset, job.file->length, w.sink);
     } else {
         w.cabd.setOutput(&w.sink);
@@ -124,6 +130,8 @@ bool Extractor::decompress(Job& job, Worker& w, bool queued) {
         return false;
     }
     if (rc != MSPACK_ERR_OK) {
+        if (!failsToo && (w.failure.folder != job.file->folder || end < w.failure.end))
+            w.failure = {job.file->folder, end, rc};
         job.badData = true;
         std::string what = mspackErrorText(rc);
         if (job.extra && job.extra->disputed && rc != MSPACK_ERR_CHECKSUM) {
@@ -348,7 +356,7 @@ void Extractor::runRound(Decompressor& cabd, const std::vector<Job*>& jobs) {
     std::atomic<size_t> next{0};
     auto work = [&](Decompressor& d) {
         ProgressLines lines(out_);
-        Worker w{d, lines, OutputSink(), FileTimes(), {}, {}};
+        Worker w{d, lines, OutputSink(), FileTimes(), {}, {}, 0, 0, {}};
         for (size_t g; (g = next++) < groups.size();) {
             w.mszip.setHelpers(helpersFor(groups[g]));
             for (size_t i = groups[g].first; i < groups[g].second; ++i)

@@ -76,6 +76,14 @@ private:
         WriteBatch batch;
         size_t linesFiles = 0;    // files whose lines wait in `lines`
         uint64_t linesBytes = 0;  // and their bytes
+        // The first data failure in a folder: a later file of it whose data ends at or after
+        // the failing file's end would decode the folder again up to the same bad bytes (a
+        // failed decoder starts over from the folder's start) and fail the same way.
+        struct {
+            const mscabd_folder* folder = nullptr;
+            uint64_t end = 0;
+            int rc = MSPACK_ERR_OK;
+        } failure;
     };
     static constexpr size_t kQueuedFileMax = 1 << 20;    // larger files are written directly
     static constexpr size_t kQueuedBytesMax = 12 << 20;  // memory the queue may hold
