@@ -92,24 +92,27 @@ void compareViews(Pair& p, const char* step) {
     }
 }
 
+// The lists each case is run on: rows, and the views' height.
+void listSizes() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("height");
+    QTest::newRow("empty") << 0 << 120;
+    QTest::newRow("one row") << 1 << 120;
+    QTest::newRow("all rows fit") << 5 << 120;
+    QTest::newRow("just more than fit") << 9 << 120;
+    QTest::newRow("many rows") << 500 << 120;
+    QTest::newRow("many rows, odd height") << 500 << 147;
+    QTest::newRow("room for two rows") << 40 << 36;
+    QTest::newRow("less than a row") << 40 << 12;
+}
+
 }  // namespace
 
 class TestCatalogueListView : public QObject {
     Q_OBJECT
 
 private slots:
-    void sameGeometryAsQtsListView_data() {
-        QTest::addColumn<int>("rows");
-        QTest::addColumn<int>("height");
-        QTest::newRow("empty") << 0 << 120;
-        QTest::newRow("one row") << 1 << 120;
-        QTest::newRow("all rows fit") << 5 << 120;
-        QTest::newRow("just more than fit") << 9 << 120;
-        QTest::newRow("many rows") << 500 << 120;
-        QTest::newRow("many rows, odd height") << 500 << 147;
-        QTest::newRow("room for two rows") << 40 << 36;
-        QTest::newRow("less than a row") << 40 << 12;
-    }
+    void sameGeometryAsQtsListView_data() { listSizes(); }
     void sameGeometryAsQtsListView() {
         QFETCH(int, rows);
         QFETCH(int, height);
@@ -144,15 +147,7 @@ private slots:
         }
     }
 
-    void caretMovesAsInQtsListView_data() {
-        QTest::addColumn<int>("rows");
-        QTest::addColumn<int>("height");
-        QTest::newRow("all rows fit") << 5 << 120;
-        QTest::newRow("many rows") << 500 << 120;
-        QTest::newRow("many rows, odd height") << 500 << 147;
-        QTest::newRow("room for two rows") << 40 << 36;
-        QTest::newRow("less than a row") << 40 << 12;
-    }
+    void caretMovesAsInQtsListView_data() { listSizes(); }
     void caretMovesAsInQtsListView() {
         QFETCH(int, rows);
         QFETCH(int, height);
