@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <signal.h>
@@ -79,6 +80,36 @@ class TestRealWindowJobs : public QObject {
     QByteArray output() { return output_ += brimlet_.readAll(); }
     // The close button of the window manager on the main window.
     void closeMainWindow() { x_.run("wmctrl", {"-c", "Brimlet Extractor"}); }
+    // Lets the program run in steps of a few milliseconds, stopped (SIGSTOP) in between,
+    // until the X server shows its progress window; then leaves it stopped, its read under
+    // way. A read of the test's list takes a hundred steps and more, so the hold comes
+    // early in it whatever the machine's speed. False when no progress window came.
+    bool holdWithProgressShown(pid_t pid) {
+        for (int step = 0; step < 2000; ++step) {
+            if (::kill(pid, SIGSTOP) != 0 || !waitUntilStopped(pid))
+                return false;
+            if (!x_.gone("^Brimlet\\.\\.\\.$"))
+                return true;
+            ::kill(pid, SIGCONT);
+            QThread::usleep(2000);
+        }
+        return false;
+    }
+    static bool waitUntilStopped(pid_t pid) {
+        const QString statPath = QStringLiteral("/proc/%1/stat").arg(pid);
+        for (int i = 0; i < 10000; ++i) {
+            QFile stat(statPath);
+            if (!stat.open(QIODevice::ReadOnly))
+                return false;
+            // The state follows the command's closing parenthesis.
+            const QByteArray text = stat.readAll();
+            const qsizetype close = text.lastIndexOf(')');
+            if (close >= 0 && close + 2 < text.size() && text[close + 2] == 'T')
+                return true;
+            QThread::usleep(100);
+        }
+        return false;
+    }
     void checkEndedWithSettings() {
         QVERIFY2(brimlet_.waitForFinished(kWaitMs), output().constData());
         QCOMPARE(brimlet_.exitStatus(), QProcess::NormalExit);
@@ -222,21 +253,22 @@ private slots:
                                     "[Settings]\r\nFileType=1\r\n");
         QVERIFY2(!origin.isNull(), output().constData());
         x_.click(origin + kFirstChooserRow);
+        // The program is held with its read under way, so that the close or the click
+        // reaches it during the read however fast the machine reads: it is queued for the
+        // program and taken between two slices of the read once it goes on.
+        const auto pid = pid_t(brimlet_.processId());
         x_.click(origin + kReadButton);
-        QVERIFY2(!x_.waitForWindow("^Brimlet\\.\\.\\.$").isEmpty(), x_.visibleWindows());
-        if (close) {
+        QVERIFY2(holdWithProgressShown(pid), x_.visibleWindows());
+        if (close)
             closeMainWindow();
+        else
+            x_.click(origin + kReadButton);
+        QVERIFY2(!x_.gone("^Brimlet\\.\\.\\.$"), "the read ended while the program was held");
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        if (close) {
             checkEndedWithSettings();
             return;
         }
-        // The read is held while Read is pressed again, so that the click reaches the program
-        // during the read however fast the machine reads: it is queued for the program and
-        // taken between two slices of the read once it goes on.
-        const auto pid = pid_t(brimlet_.processId());
-        QCOMPARE(::kill(pid, SIGSTOP), 0);
-        x_.click(origin + kReadButton);
-        QVERIFY2(!x_.gone("^Brimlet\\.\\.\\.$"), "the read ended before Read was pressed again");
-        QCOMPARE(::kill(pid, SIGCONT), 0);
         QVERIFY(x_.waitUntil([&] { return x_.gone("^Brimlet\\.\\.\\.$"); }, 60000));
         // A second read would show its progress window again.
         QVERIFY2(!x_.waitUntil([&] { return !x_.gone("^Brimlet\\.\\.\\.$"); }, 1500),
