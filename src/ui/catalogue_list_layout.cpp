@@ -39,7 +39,8 @@ int CatalogueListView::pageRows() const {
 }
 
 int CatalogueListView::verticalOffset() const {
-    return verticalScrollBar()->value() * rowHeight();
+    const qint64 offset = qint64(verticalScrollBar()->value()) * rowHeight();
+    return int(std::min<qint64>(offset, std::numeric_limits<int>::max()));
 }
 
 QRect CatalogueListView::visualRect(const QModelIndex& index) const {
