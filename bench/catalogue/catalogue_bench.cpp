@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "app/launch.h"
 #include "app/main_controller.h"
 #include "app/main_window_life.h"
+#include "bench_program.h"
 #include "cabwriter/cab_writer.h"
 #include "catalogue/list_file_reader.h"
 #include "extraction/file_selection.h"
@@ -138,42 +138,11 @@ public:
     }
 };
 
-// The program as it starts: drive C over a temporary folder, the settings there too, the
-// main window with its controller and load handling, shown.
-struct Program {
-    QTemporaryDir dir;
-    std::unique_ptr<ui::MainWindow> window;
-    std::unique_ptr<app::MainController> controller;
-    int messages = 0;
-    std::unique_ptr<platform::MessageSeamScope> seam;
-
-    Program() {
-        app::PrepareProcess();  // as the program's launch does
-        const std::string drives = "C=" + dir.path().toStdString();
-        qputenv("BRIMLET_DRIVES", QByteArray::fromStdString(drives));
-        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toLocal8Bit());
-        platform::DosDrives::instance().reset(drives::DriveMap::parse(drives));
-        helpers::Process().CrLf = QStringLiteral("\r\n");
-        // A message box would stop the clock: it is counted and answered.
-        seam =
-            std::make_unique<platform::MessageSeamScope>([this](const platform::MessageRequest& m) {
-                ++messages;
-                std::printf("message: %s\n", qPrintable(m.text));
-                return platform::MessageAnswer::Ok;
-            });
-        window = std::make_unique<ui::MainWindow>();
-        controller = std::make_unique<app::MainController>(*window);
-        controller->life->Load();
-        window->show();
-        window->activateWindow();
-        for (int i = 0; i < 20; ++i)
-            QApplication::processEvents();
-    }
+// The program as it starts (bench_program.h), with what this benchmark does in its window.
+struct Program : bench::BenchProgram {
+    Program() { start(); }
     std::string native(const std::string& relative) const {
         return dir.path().toStdString() + "/" + relative;
-    }
-    ui::CatalogueListView& activeView() {
-        return controller->selection->SelectMode() == 2 ? *window->fileList2 : *window->fileList1;
     }
     // The File Type, the drive and folder choosers and the file, as a user picks them.
     void choose(int fileType, const QString& folder, const QString& name) {
@@ -201,7 +170,7 @@ struct Program {
             while (controller->jobs->running() && jobLimit.elapsed() < 60000)
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             PaintWatch watch;
-            QWidget* viewport = activeView().viewport();
+            QWidget* viewport = activeFileList().viewport();
             viewport->installEventFilter(&watch);
             viewport->update();
             QElapsedTimer limit;
@@ -229,12 +198,12 @@ int listBench(int entries, int cabinets, int runs) {
         sortRef.push_back(commandMs("LC_ALL=C sort -f " + quoted(names)));
     }
     const long rssLoaded = peakRssMb();
-    const int rows = p.activeView().rows().size();
+    const int rows = p.activeFileList().rows().size();
     std::vector<double> switchMs;
     for (int i = 0; i < 4; ++i) {
         switchMs.push_back(timeMs([&] {
             sel->SetSelectMode(sel->SelectMode() == 1 ? 2 : 1);
-            p.activeView().viewport()->repaint();
+            p.activeFileList().viewport()->repaint();
         }));
     }
     const long rssSwitched = peakRssMb();
@@ -258,7 +227,7 @@ int listBench(int entries, int cabinets, int runs) {
                 rssSwitched);
 
     auto paint = [&] {
-        p.activeView().viewport()->repaint();
+        p.activeFileList().viewport()->repaint();
         w.cabinetList->viewport()->repaint();
     };
     auto bench = [&](const char* what, const std::function<void()>& work) {
@@ -277,7 +246,7 @@ int listBench(int entries, int cabinets, int runs) {
     bench("cabinet click",
           [&] { w.cabinetList->setRowSelected(3, !w.cabinetList->isRowSelected(3)); });
     bench("file click", [&] {
-        ui::CatalogueListView& view = p.activeView();
+        ui::CatalogueListView& view = p.activeFileList();
         view.setRowSelected(500, !view.isRowSelected(500));
     });
     sel->SelectAll();
@@ -321,15 +290,15 @@ int cabBench(int files, int runs) {
     }
     const QByteArray platformBytes = QGuiApplication::platformName().toUtf8();
     const char* platformName = platformBytes.constData();
-    std::printf("platform %s: %d rows, median of %d\n", platformName, p.activeView().rows().size(),
-                runs);
+    std::printf("platform %s: %d rows, median of %d\n", platformName,
+                p.activeFileList().rows().size(), runs);
     std::printf("%-44s %9.1f ms\n", "Read CAB Directory, pressed until painted", medianMs(read));
     std::printf("%-44s %9.1f ms\n", "cabextract -l", medianMs(ref));
     std::printf("%-44s %9.2f x\n", "ratio", medianMs(read) / medianMs(ref));
     std::printf("%-44s %9ld MB\n", "peak memory", peakRssMb());
     std::printf("CAB %s %.1f ms cabextract-l %.1f ms ratio %.2f\n", platformName, medianMs(read),
                 medianMs(ref), medianMs(read) / medianMs(ref));
-    return p.messages == 0 && p.activeView().rows().size() == files ? 0 : 1;
+    return p.messages == 0 && p.activeFileList().rows().size() == files ? 0 : 1;
 }
 
 }  // namespace

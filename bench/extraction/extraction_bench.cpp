@@ -29,7 +29,6 @@
 #include <string>
 #include <vector>
 
-#include "app/launch.h"
 #include "app/main_controller.h"
 #include "app/main_window_life.h"
 #include "catalogue/catalogue_rows.h"
@@ -47,6 +46,7 @@
 #include "ui/main_window.h"
 #include "ui/selection_menu.h"
 
+#include "bench_program.h"
 #include "bench_support.h"
 
 using namespace brimlet;
@@ -57,46 +57,9 @@ namespace {
 
 constexpr int kJobDeadlineMs = 600000;
 
-// The program as it starts: drive C over a temporary folder, the settings there too, the
-// main window with its controller and load handling, shown.
-struct Program {
-    QTemporaryDir dir;
-    std::unique_ptr<ui::MainWindow> window;
-    std::unique_ptr<app::MainController> controller;
-    int messages = 0;
-    std::unique_ptr<platform::MessageSeamScope> seam;
-
-    Program() {
-        app::PrepareProcess();  // as the program's launch does
-        const std::string drives = "C=" + dir.path().toStdString();
-        qputenv("BRIMLET_DRIVES", QByteArray::fromStdString(drives));
-        qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toLocal8Bit());
-        platform::DosDrives::instance().reset(drives::DriveMap::parse(drives));
-        helpers::Process().CrLf = QStringLiteral("\r\n");
-        // A message box would stop the clock: it is counted and answered.
-        seam =
-            std::make_unique<platform::MessageSeamScope>([this](const platform::MessageRequest& m) {
-                ++messages;
-                std::printf("message: %s\n", qPrintable(m.text));
-                return platform::MessageAnswer::Ok;
-            });
-    }
-    void start() {
-        window = std::make_unique<ui::MainWindow>();
-        controller = std::make_unique<app::MainController>(*window);
-        controller->life->Load();
-        window->show();
-        window->activateWindow();
-        settle();
-    }
-    static void settle() {
-        for (int i = 0; i < 20; ++i)
-            QApplication::processEvents();
-    }
+// The program as it starts (bench_program.h), with what this benchmark does in its window.
+struct Program : bench::BenchProgram {
     fs::path root() const { return fs::path(dir.path().toStdString()); }
-    ui::CatalogueListView& files() {
-        return controller->selection->SelectMode() == 2 ? *window->fileList2 : *window->fileList1;
-    }
     // Waits for the running job's end; false when it did not end in time.
     bool waitForJob() {
         if (!controller->jobs->running())
@@ -136,7 +99,7 @@ struct Program {
     // Selects every row through the pop-up menu, then clicks each given row off.
     void selectAllBut(const std::vector<int>& rows) {
         window->selectionMenu->selectAll->trigger();
-        ui::CatalogueListView& view = files();
+        ui::CatalogueListView& view = activeFileList();
         for (int row : rows) {
             const QModelIndex index = view.model()->index(row, 0);
             view.scrollTo(index);
@@ -181,7 +144,7 @@ bool makeCatalogue(Program& p, Catalogue& cat) {
     std::printf("%d cabinets of %d entries made in %.1f s\n", cat.cabinets, cat.perCabinet,
                 double(made.elapsed()) / 1000);
     p.start();
-    if (!p.readList() || p.files().rows().size() != cat.entries())
+    if (!p.readList() || p.activeFileList().rows().size() != cat.entries())
         return false;
     std::vector<std::string> firsts;
     cat.names.assign(size_t(cat.cabinets), {});
@@ -191,7 +154,7 @@ bool makeCatalogue(Program& p, Catalogue& cat) {
             cat.names[size_t(c)].push_back(
                 QString::fromStdString(entryName(c * cat.perCabinet + k)).toUpper().toStdString());
     }
-    const catalogue::CatalogueRows& rows = p.files().rows();
+    const catalogue::CatalogueRows& rows = p.activeFileList().rows();
     for (int r = 0; r < rows.size(); ++r) {
         if (std::find(firsts.begin(), firsts.end(), rows.text(r).toStdString()) != firsts.end())
             cat.keptRows.push_back(r);
@@ -234,7 +197,7 @@ bool timeJob(Program& p, const Catalogue& cat, const std::string& folder, RunFig
     w.extractDrive->setDrive(dos);
     w.extractDir->setPath(dos);
     p.selectAllBut(cat.keptRows);
-    if (p.files().rows().selectedCount() != cat.entries() - cat.cabinets)
+    if (p.activeFileList().rows().selectedCount() != cat.entries() - cat.cabinets)
         return false;
     f.beforeMb = statusMb("VmRSS");
     f.heapBeforeMb = heapMb();
@@ -277,7 +240,7 @@ bool timeJob(Program& p, const Catalogue& cat, const std::string& folder, RunFig
     Program::settle();
     f.afterMb = statusMb("VmRSS");
     f.heapAfterMb = heapMb();
-    return ended && p.files().rows().selectedCount() == 0;
+    return ended && p.activeFileList().rows().selectedCount() == 0;
 }
 
 void report(const std::vector<RunFigures>& figures, const Catalogue& cat) {
