@@ -14,15 +14,9 @@ ENTRIES=${1:-1000000}
 CABINETS=${2:-20}
 RUNS=${3:-5}
 
-missing=()
-for p in cabextract xvfb xauth; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=../../scripts/setup.sh
+source "$ROOT/scripts/setup.sh"
+brimlet_install cabextract xvfb xauth
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build "$BUILD" -j "$(nproc)" --target brimlet-bench-catalogue brimlet-extract > /dev/null

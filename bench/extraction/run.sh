@@ -16,15 +16,9 @@ ENTRIES=${1:-1000000}
 CABINETS=${2:-20}
 RUNS=${3:-3}
 
-missing=()
-for p in xvfb xauth; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# shellcheck source=../../scripts/setup.sh
+source "$ROOT/scripts/setup.sh"
+brimlet_install xvfb xauth
 
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] &&
     [ "$(df -k --output=avail /dev/shm | tail -1)" -gt 8000000 ]; then
