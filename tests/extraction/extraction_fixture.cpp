@@ -175,6 +175,12 @@ void Fixture::selectAll() {
     selection_->SelectAll();
 }
 
+void Fixture::selectAllButFirstOfEach(const CabinetSet& set, int perCabinet) {
+    selectAll();
+    for (int c = 0; c < int(set.cabinets.size()); ++c)
+        w_->fileList1->setRowSelected(row(set.entries[size_t(c * perCabinet)].name, c), false);
+}
+
 static std::vector<int> selectedOf(const extraction::SelectionList& list) {
     std::vector<int> out;
     for (int i = 0; i < list.rows().size(); ++i) {

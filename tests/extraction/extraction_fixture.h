@@ -110,6 +110,9 @@ public:
     // Selects entries through the list's click handling.
     void select(const std::vector<std::pair<std::string, int>>& entries);
     void selectAll();
+    // Every row of a set of `perCabinet` entries a cabinet selected but each cabinet's first
+    // entry, so that every cabinet runs by name.
+    void selectAllButFirstOfEach(const CabinetSet& set, int perCabinet);
     // The rows selected in the active file list and in the cabinet list.
     std::vector<int> selectedRows() const;
     std::vector<int> selectedCabinets() const;

@@ -237,11 +237,7 @@ private slots:
         const int perCabinet = 1500;  // about 60,000 characters of names each
         const CabinetSet set = extraction_test::LongNamesSet(perCabinet);
         load(set);
-        f_->selectAll();
-        // The first entry of each cabinet stays behind, so that the cabinets run by name.
-        for (int c = 0; c < 2; ++c)
-            f_->window().fileList1->setRowSelected(
-                f_->row(set.entries[size_t(c * perCabinet)].name, c), false);
+        f_->selectAllButFirstOfEach(set, perCabinet);
         std::optional<extraction_test::EnvironmentPadding> padding;
         if (room > 0)
             padding.emplace(platform::StartArgumentLimits().total - room);

@@ -186,10 +186,7 @@ private slots:
         const int perCabinet = 1500;
         const CabinetSet set = extraction_test::LongNamesSet(perCabinet);
         load(set);
-        f_->selectAll();
-        for (int c = 0; c < 2; ++c)
-            f_->window().fileList1->setRowSelected(
-                f_->row(set.entries[size_t(c * perCabinet)].name, c), false);
+        f_->selectAllButFirstOfEach(set, perCabinet);
         std::optional<extraction_test::EnvironmentPadding> padding;
         padding.emplace(platform::StartArgumentLimits().total - 30000);
         int clicks = 0;
