@@ -103,6 +103,26 @@ struct CabinetLayout {
     bool restartFolderAfterSpan = true;
 };
 
+// Offsets of the record fields that tests patch: CFHEADER's from the cabinet's start, the
+// others from their entry (CabLayout says where the entries are).
+namespace fields {
+// CFHEADER
+constexpr size_t kSignature = 0;
+constexpr size_t kCbCabinet = 8;
+constexpr size_t kCoffFiles = 16;
+constexpr size_t kCFolders = 26;
+constexpr size_t kCFiles = 28;
+constexpr size_t kSetId = 32;
+constexpr size_t kICabinet = 34;
+// CFFOLDER
+constexpr size_t kCoffCabStart = 0;
+constexpr size_t kTypeCompress = 6;
+// CFFILE
+constexpr size_t kCbFile = 0;
+constexpr size_t kUoffFolderStart = 4;
+constexpr size_t kIFolder = 8;
+}  // namespace fields
+
 // Where things are inside one cabinet's bytes, for tests that patch them.
 struct CabLayout {
     uint32_t size = 0;  // cbCabinet

@@ -10,11 +10,11 @@
 #include "extract_fixture.h"
 
 using namespace cabwriter;
+using namespace cabwriter::fields;
 using namespace extracttest;
 
 namespace {
 
-constexpr size_t kUoffFolderStart = 4;  // CFFILE field, from the entry
 constexpr size_t kFileSize = 20000;
 constexpr size_t kFiles = 10;
 // f4.txt (80,000..100,000) runs into the fourth block (98,304 on); the entry inside.txt

@@ -13,6 +13,7 @@
 #include "extract_fixture.h"
 
 using namespace cabwriter;
+using namespace cabwriter::fields;
 using namespace extracttest;
 
 namespace {
@@ -31,10 +32,6 @@ struct OddCase {
     int extractExit;         // /E /A
     QStringList extractErr;  // each appears in standard error
 };
-
-// CFFILE fields, from the entry.
-constexpr size_t kCbFile = 0;
-constexpr size_t kIFolder = 8;
 
 void put(const QString& path, const std::string& bytes) {
     writeFile(path.toStdString(), bytes);

@@ -15,15 +15,13 @@
 #include "raw_header.h"
 
 using namespace cabwriter;
+using cabwriter::fields::kIFolder;
 using namespace extracttest;
 using brimlet::tool::Decompressor;
 using brimlet::tool::OpenCabinet;
 using brimlet::tool::RawHeader;
 
 namespace {
-
-// CFFILE's iFolder, from the entry.
-constexpr size_t kIFolder = 8;
 
 // The bytes of one cabinet of a case.
 using Maker = std::function<std::string()>;

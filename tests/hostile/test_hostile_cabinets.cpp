@@ -17,25 +17,10 @@
 #include "brimlet-extract/extract_fixture.h"
 
 using namespace cabwriter;
+using namespace cabwriter::fields;
 using namespace extracttest;
 
 namespace {
-
-// CFHEADER fields.
-constexpr size_t kSignature = 0;
-constexpr size_t kCbCabinet = 8;
-constexpr size_t kCoffFiles = 16;
-constexpr size_t kCFolders = 26;
-constexpr size_t kCFiles = 28;
-constexpr size_t kSetId = 32;
-constexpr size_t kICabinet = 34;
-// CFFOLDER fields, from the entry.
-constexpr size_t kCoffCabStart = 0;
-constexpr size_t kTypeCompress = 6;
-// CFFILE fields, from the entry.
-constexpr size_t kCbFile = 0;
-constexpr size_t kUoffFolderStart = 4;
-constexpr size_t kIFolder = 8;
 
 using Images = std::vector<CabinetImage>;
 
